@@ -1,0 +1,115 @@
+#pragma once
+// Database connections over the supported back ends, the SQL dialect of each
+// data source, and the process-wide connections of the export application.
+#include "OdbcConnection.h"
+#include "StringList.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class THttpsClient;
+namespace pugi { class xml_document; }
+
+enum TDBAccess { BDAdo, BDSqlConn, BDFireDac, BDParadox, BDBDE, BDUnDefined, BdWebData };
+
+enum TDBAction { DbConnect, DbActive, DbExecSql };
+
+struct TDBParameters {
+    QString Alias;
+    QString Username;
+    QString Password;
+    TDBAccess Tipo = BDFireDac;
+    QString Server;
+    QString Path;
+    bool UniDirectional = false;
+};
+
+// The request object of a remote data-service connection: it builds the XML
+// request bodies and posts them to Host.
+class TDBRequest {
+public:
+    TDBRequest();
+    ~TDBRequest();
+
+    QString Alias;
+    QString UserName;
+    QString Password;
+    QString Host;
+    StringList Query;
+
+    // The request body for the action, in the ANSI code page.
+    QByteArray CreateRequest(TDBAction Operacion) const;
+    // Posts a body to Host and returns the answer text (empty after a transfer failure).
+    QString Execute(const QByteArray& body);
+
+private:
+    std::unique_ptr<THttpsClient> Pag;
+};
+
+class DBConn {
+public:
+    DBConn();
+    ~DBConn();
+    DBConn(const DBConn&) = delete;
+    DBConn& operator=(const DBConn&) = delete;
+
+    bool Connect(TDBParameters Parameters, const QString& dbName = QString());
+    bool IsConnected() const;
+    void DeConnect();
+    void GetTableNames(StringList& l) const;
+    void BeginTransaction();
+    void EndTransaction();
+    DbxConnection* SqlDatabase() const { return SDB.get(); }
+
+    AdoConnection* ADODB() const { return ADB.get(); }
+    DbxConnection* SQLDB() const { return SDB.get(); }
+    FireDacConnection* FDCDB() const { return FDB.get(); }
+    const QString& _usuario() const { return Usuario; }
+
+    // The back-end connection of the current kind, or nullptr (remote and undefined kinds).
+    OdbcConnection* backend() const;
+
+    QString Usuario;
+    QString Password;
+    QString Alias;
+    QString TipoMotor;
+    int version = 0;
+    TDBAccess tipo = BDFireDac;
+    bool UniDirectional = false;
+    QString Host;
+    std::unique_ptr<TDBRequest> Request;
+    int IDExterno = 0;
+
+private:
+    bool connectRemote();
+
+    std::unique_ptr<DbxConnection> SDB;
+    std::unique_ptr<FireDacConnection> FDB;
+    std::unique_ptr<AdoConnection> ADB;
+    std::unique_ptr<pugi::xml_document> Xml;
+};
+
+// The dialect kind of a data source, from its driver in the user, then the system list.
+QString doy_tipo_motor(const QString& alias);
+// The dialect kind a driver name stands for; the last matching row of the table wins.
+QString tipo_motor_de_driver(const QString& driverName);
+
+// An SQL text literal: quotes and backquotes removed, double quotes optionally
+// blanked, optionally trimmed, then between single quotes.
+QString cadena_sql(const QString& texto, bool sinComillasDobles, bool recortar);
+
+void log_sql(const StringList& lineas);
+const QStringList& lista_log_sql();
+
+// The credentials a connection uses when its parameters leave them empty.
+QString usuario_por_defecto();
+QString password_por_defecto();
+
+// The data service's default endpoint.
+QString host_por_defecto();
+
+// Process-wide connections of the export application.
+extern DBConn* db_fact;
+extern DBConn* db_depo;
+extern DBConn* db_aduana;

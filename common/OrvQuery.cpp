@@ -1,0 +1,388 @@
+#include "OrvQuery.h"
+#include "DatabaseError.h"
+#include "Funciones.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<quint64> statementsSent{0};
+
+bool continuesName(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// Upper-cases the ASCII letters only, as the statement rules expect.
+QString asciiUpper(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 32);
+    return out;
+}
+
+// Position of a keyword of an upper-cased statement that stands as a whole word
+// outside literals, quoted names and parentheses; -1 when there is none.
+// With a second word, that word must follow after white space (as in ORDER BY).
+qsizetype topLevelKeyword(const QString& u, QLatin1String word, QLatin1String next = QLatin1String())
+{
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = 0; i < u.size(); ++i) {
+        const QChar c = u[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            quote = c;
+            continue;
+        }
+        if (c == QLatin1Char('(')) { ++depth; continue; }
+        if (c == QLatin1Char(')')) { --depth; continue; }
+        if (depth != 0 || (i > 0 && continuesName(u[i - 1])) || !QStringView(u).mid(i).startsWith(word))
+            continue;
+        qsizetype end = i + word.size();
+        if (end < u.size() && continuesName(u[end]))
+            continue;
+        if (next.size()) {
+            qsizetype j = end;
+            while (j < u.size() && u[j].isSpace())
+                ++j;
+            if (j == end || !QStringView(u).mid(j).startsWith(next)
+                || (j + next.size() < u.size() && continuesName(u[j + next.size()])))
+                continue;
+        }
+        return i;
+    }
+    return -1;
+}
+
+QString cutBeforeOrderBy(const QString& text)
+{
+    const qsizetype order = topLevelKeyword(asciiUpper(text), QLatin1String("ORDER"), QLatin1String("BY"));
+    return order < 0 ? text : text.left(order);
+}
+
+// The statement text as one line: each CR becomes a blank and each LF goes.
+QString singleLine(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    t.remove(QLatin1Char('\n'));
+    return t;
+}
+}  // namespace
+
+TOrvQuery::TOrvQuery(DBConn* Db, bool UniDirectional)
+    : Database(Db), FUniDirectional(UniDirectional)
+{
+    switch (Db->tipo) {
+    case BDAdo:
+        consAdo = std::make_unique<OdbcDataset>(*Db->ADODB(), OdbcDataset::Cursor::Client);
+        Tipo = BDAdo;
+        break;
+    case BDSqlConn:
+        ConsSql = std::make_unique<OdbcDataset>(*Db->SQLDB());
+        ConsSqlRecordCount = std::make_unique<OdbcDataset>(*Db->SQLDB());
+        Tipo = BDSqlConn;
+        break;
+    case BDFireDac:
+        ConsFDc = std::make_unique<OdbcDataset>(*Db->FDCDB());
+        ConsFDcRecordCount = std::make_unique<OdbcDataset>(*Db->FDCDB());
+        Tipo = BDFireDac;
+        break;
+    case BdWebData:
+        ConsWeb = std::make_unique<MemTable>();
+        Tipo = BdWebData;
+        break;
+    default:
+        break;
+    }
+    TDriver = Db->TipoMotor;
+}
+
+TOrvQuery::TOrvQuery(AdoConnection* Db, bool UniDirectional)
+    : consAdo(std::make_unique<OdbcDataset>(*Db, OdbcDataset::Cursor::Client)), Tipo(BDAdo),
+      FUniDirectional(UniDirectional)
+{
+}
+
+TOrvQuery::TOrvQuery(DbxConnection* Db, bool UniDirectional)
+    : ConsSql(std::make_unique<OdbcDataset>(*Db)), ConsSqlRecordCount(std::make_unique<OdbcDataset>(*Db)),
+      Tipo(BDSqlConn), FUniDirectional(UniDirectional)
+{
+}
+
+TOrvQuery::TOrvQuery(FireDacConnection* Db, bool UniDirectional)
+    : ConsFDc(std::make_unique<OdbcDataset>(*Db, UniDirectional ? OdbcDataset::Cursor::ForwardOnly
+                                                                : OdbcDataset::Cursor::Client)),
+      ConsFDcRecordCount(std::make_unique<OdbcDataset>(*Db)), Tipo(BDFireDac), FUniDirectional(UniDirectional)
+{
+}
+
+TOrvQuery::~TOrvQuery() = default;
+
+quint64 TOrvQuery::sentencias_enviadas()
+{
+    return statementsSent.load();
+}
+
+Dataset* TOrvQuery::dataset() const
+{
+    switch (Tipo) {
+    case BDAdo: return consAdo.get();
+    case BDSqlConn: return ConsSql.get();
+    case BDFireDac: return ConsFDc.get();
+    case BdWebData: return ConsWeb.get();
+    default: throw EDatabaseError(QStringLiteral("The query has no dataset for this kind of connection"));
+    }
+}
+
+OdbcDataset* TOrvQuery::countDataset() const
+{
+    return Tipo == BDFireDac ? ConsFDcRecordCount.get() : ConsSqlRecordCount.get();
+}
+
+StringList& TOrvQuery::SQL()
+{
+    if (Tipo == BdWebData)
+        return WebSql;
+    return static_cast<OdbcDataset*>(dataset())->SQL();
+}
+
+void TOrvQuery::setSQL(const QStringList& Value)
+{
+    StringList replacement;
+    replacement.setLines(Value);
+    if (SQL().Text() == replacement.Text())
+        return;
+    Disconnect();
+    SQL().setLines(Value);
+}
+
+bool TOrvQuery::Active() const
+{
+    return dataset()->Active();
+}
+
+void TOrvQuery::setActive(bool V)
+{
+    if (!V)
+        FParams.Clear();
+    else
+        sustituyo_parametros();
+    if (Tipo == BdWebData) {
+        if (V)
+            abro_remoto();
+        return;
+    }
+    if (V && !dataset()->Active())
+        ++statementsSent;
+    dataset()->setActive(V);
+}
+
+void TOrvQuery::sustituyo_parametros()
+{
+    StringList& lines = SQL();
+    if (FParams.Count() == 0)
+        return;
+    QStringList text = lines.lines();
+    for (int p = 0; p < FParams.Count(); ++p) {
+        const QString name = FParams.Names(p);
+        const QString value = FParams.Values(name);
+        const QString pattern = QLatin1Char(':') + name;
+        for (QString& line : text) {
+            // A name matches only where it ends: ":cod" leaves ":codigo" alone.
+            qsizetype from = 0;
+            while ((from = line.indexOf(pattern, from, Qt::CaseInsensitive)) >= 0) {
+                const qsizetype end = from + pattern.size();
+                if (end < line.size() && continuesName(line[end])) {
+                    from = end;
+                    continue;
+                }
+                line.replace(from, pattern.size(), value);
+                from += value.size();
+            }
+        }
+    }
+    if (text != lines.lines())
+        lines.setLines(text);
+}
+
+bool TOrvQuery::Eof() const
+{
+    return dataset()->Eof();
+}
+
+void TOrvQuery::ParamByName(const QString& Param, const QString& Value)
+{
+    FParams.Add(Param + QLatin1Char('=') + Value);
+}
+
+void TOrvQuery::Next()
+{
+    dataset()->Next();
+}
+
+void TOrvQuery::Last()
+{
+    if (Tipo == BdWebData)
+        return;
+    if (log && (Tipo == BDAdo || Tipo == BDFireDac))
+        log_sql(SQL());
+    dataset()->Last();
+}
+
+void TOrvQuery::Close()
+{
+    dataset()->Close();
+}
+
+void TOrvQuery::Disconnect()
+{
+    Close();
+}
+
+QString TOrvQuery::FieldName(const QString& Name) const
+{
+    return TDriver == QLatin1String("DBF") ? Name.left(10) : Name;
+}
+
+Field TOrvQuery::FieldByName(const QString& FieldName) const
+{
+    return dataset()->FieldByName(this->FieldName(FieldName));
+}
+
+const FieldDefList& TOrvQuery::FieldDefs() const
+{
+    return dataset()->fieldDefs();
+}
+
+FieldList TOrvQuery::Fields() const
+{
+    return dataset()->fields();
+}
+
+void TOrvQuery::GetFieldNames(StringList& List) const
+{
+    List.setLines(dataset()->fieldNames());
+}
+
+void TOrvQuery::CopyToMemTable(MemTable& Destination)
+{
+    if (Tipo == BDFireDac)
+        copio_a_memTable(Destination);
+}
+
+void TOrvQuery::copio_a_memTable(MemTable& Tabla)
+{
+    Tabla.CopyDataSet(*dataset());
+}
+
+bool TOrvQuery::tieneWhere(const QString& consulta)
+{
+    const QString u = asciiUpper(consulta);
+    return !(u.startsWith(QLatin1String("UPDATE ")) && !u.contains(QLatin1String("WHERE ")));
+}
+
+QString TOrvQuery::ExecSQL()
+{
+    if (Tipo != BDAdo && Tipo != BDSqlConn && Tipo != BDFireDac && Tipo != BdWebData)
+        return {};
+    if (log)
+        log_sql(SQL());
+    const QString text = SQL().Text();
+    if (!tieneWhere(text)) {
+        muestro_error_sistema(QStringLiteral("OrvQuery"), QStringLiteral("Falta el where en la consulta"), nullptr,
+                              text);
+        return {};
+    }
+    if (Tipo == BdWebData)
+        return ejecuto_remoto();
+    ++statementsSent;
+    static_cast<OdbcDataset*>(dataset())->ExecSQL();
+    return {};
+}
+
+void TOrvQuery::abro_remoto()
+{
+    TDBRequest& request = *Database->Request;
+    request.Query.setLines(WebSql.lines());
+    ++statementsSent;
+    const QString answer = request.Execute(request.CreateRequest(DbActive));
+    cargo_xml_memtable(answer, *ConsWeb);
+}
+
+QString TOrvQuery::ejecuto_remoto()
+{
+    TDBRequest& request = *Database->Request;
+    request.Query.setLines(WebSql.lines());
+    ++statementsSent;
+    return request.Execute(request.CreateRequest(DbExecSql));
+}
+
+int TOrvQuery::RecordCount()
+{
+    if (Tipo == BDAdo || Tipo == BdWebData)
+        return dataset()->RecordCount();
+    return cuento_registros();
+}
+
+int TOrvQuery::RecordCountX()
+{
+    if (Tipo == BDAdo || Tipo == BdWebData)
+        return dataset()->RecordCount();
+    return cuento_registros_x();
+}
+
+QString TOrvQuery::sentencia_cuento_registros(const QString& texto)
+{
+    const QString t = singleLine(texto);
+    const QString u = asciiUpper(t);
+    const qsizetype from = topLevelKeyword(u, QLatin1String("FROM"));
+
+    if (topLevelKeyword(u, QLatin1String("GROUP"), QLatin1String("BY")) >= 0 || from < 0) {
+        // Grouped rows, or a statement without FROM, are counted as a whole.
+        return QStringLiteral("select count(*) from (") + cutBeforeOrderBy(u) + QStringLiteral(") as consulta");
+    }
+
+    // The FROM part starts at the blank that precedes FROM, so the caller's spacing stays.
+    const qsizetype fromPart = from > 0 && t[from - 1].isSpace() ? from - 1 : from;
+    QString cols = QStringLiteral("*");
+    const qsizetype select = topLevelKeyword(u, QLatin1String("SELECT"));
+    const qsizetype distinct = topLevelKeyword(u, QLatin1String("DISTINCT"));
+    if (select >= 0 && distinct > select && distinct < from
+        && u.mid(select + 6, distinct - select - 6).trimmed().isEmpty())
+        cols = u.mid(distinct, fromPart - distinct);
+
+    return cutBeforeOrderBy(QStringLiteral("select count(") + cols + QStringLiteral(") ") + t.mid(fromPart));
+}
+
+QString TOrvQuery::sentencia_cuento_registros_x(const QString& texto)
+{
+    const QString t = cutBeforeOrderBy(asciiUpper(singleLine(texto)));
+    return QStringLiteral("SELECT COUNT(*) FROM (") + t + QStringLiteral(") AS CANTIDAD ");
+}
+
+int TOrvQuery::cuento_con(const QString& sentencia)
+{
+    OdbcDataset* count = countDataset();
+    count->Close();
+    count->SQL().setLines({sentencia});
+    ++statementsSent;
+    count->Open();
+    return count->Eof() ? 0 : count->fields().first().AsInteger();
+}
+
+int TOrvQuery::cuento_registros()
+{
+    return cuento_con(sentencia_cuento_registros(SQL().Text()));
+}
+
+int TOrvQuery::cuento_registros_x()
+{
+    return cuento_con(sentencia_cuento_registros_x(SQL().Text()));
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The query object through which every statement of the system runs. It hides
+// the back end of its connection and adds textual parameters, the guard against
+// an UPDATE without WHERE, derived row counts and the dialect's SQL literals.
+#include "DBobj.h"
+#include "Dataset.h"
+#include "DateTime.h"
+#include "MemTable.h"
+#include "OdbcDataset.h"
+
+#include <memory>
+
+class TOrvQuery {
+public:
+    explicit TOrvQuery(DBConn* Db, bool UniDirectional = true);
+    TOrvQuery(AdoConnection* Db, bool UniDirectional);
+    TOrvQuery(DbxConnection* Db, bool UniDirectional);
+    TOrvQuery(FireDacConnection* Db, bool UniDirectional);
+    ~TOrvQuery();
+    TOrvQuery(const TOrvQuery&) = delete;
+    TOrvQuery& operator=(const TOrvQuery&) = delete;
+
+    // The statement lines; changing them closes the query.
+    StringList& SQL();
+    // Replaces the lines; an equal text leaves the query untouched.
+    void setSQL(const QStringList& Value);
+
+    bool Active() const;
+    void setActive(bool V);
+    bool Eof() const;
+    int RecordCount();
+    int RecordCountX();
+    Dataset* dataset() const;
+    StringList& Parameters() { return FParams; }
+    const QString& Driver() const { return TDriver; }
+    void setDriver(const QString& value) { TDriver = value; }
+    const FieldDefList& FieldDefs() const;
+    FieldList Fields() const;
+    bool ValidarUpdate() const { return FValidarUpdate; }
+    void setValidarUpdate(bool value) { FValidarUpdate = value; }
+    TDBAccess tipo() const { return Tipo; }
+    DBConn* database() const { return Database; }
+
+    bool VerMensajeError = false;
+
+    void ParamByName(const QString& Param, const QString& Value);
+    void Next();
+    void Last();
+    void Close();
+    void Disconnect();
+    Field FieldByName(const QString& FieldName) const;
+    QString FieldName(const QString& Name) const;
+    void GetFieldNames(StringList& List) const;
+    void CopyToMemTable(MemTable& Destination);
+    void copio_a_memTable(MemTable& Tabla);
+    QString ExecSQL();
+    static bool tieneWhere(const QString& consulta);
+
+    // Dialect literals and schema changes.
+    QString fecha_sql(TDateTime f) const;
+    QString bool_sql(bool valor) const;
+    QString DoubleDef() const;
+    QString StrQuoted(const QString& s, bool ReplaceQuote = true, bool btrim = true) const;
+    QString FloatToStr(double valor) const;
+    TDateTime strYYYYMMDDtodate(const QString& s) const;
+    bool verificar_campo(const QString& campo, const QString& tabla, TFieldType Tipo_dato, int largo,
+                         const QString& Condicion_where = QString());
+    bool verificar_campo_existencia(const QString& campo, const QString& tabla, TFieldType Tipo_dato, int largo,
+                                    const QString& Condicion_where = QString());
+    bool set_value_for_all(const QString& campo, const QString& tabla, const QString& value, TFieldType Tipo_dato);
+
+    // The COUNT statements the row counts derive; public so their rules can be checked.
+    static QString sentencia_cuento_registros(const QString& texto);
+    static QString sentencia_cuento_registros_x(const QString& texto);
+
+    // Statements sent to any back end by any query object since the process started.
+    static quint64 sentencias_enviadas();
+
+private:
+    void sustituyo_parametros();
+    int cuento_con(const QString& sentencia);
+    int cuento_registros();
+    int cuento_registros_x();
+    void abro_remoto();
+    QString ejecuto_remoto();
+    // Loads a remote ACTIVE answer into the memory table.
+    void cargo_xml_memtable(const QString& respuesta, MemTable& tabla);
+    OdbcDataset* countDataset() const;
+
+    bool log = false;
+    std::unique_ptr<OdbcDataset> consAdo;
+    std::unique_ptr<OdbcDataset> ConsSql;
+    std::unique_ptr<OdbcDataset> ConsSqlRecordCount;
+    std::unique_ptr<OdbcDataset> ConsFDc;
+    std::unique_ptr<OdbcDataset> ConsFDcRecordCount;
+    StringList FParams;
+    QString TDriver;
+    TDBAccess Tipo = BDUnDefined;
+    DBConn* Database = nullptr;
+    std::unique_ptr<MemTable> ConsWeb;
+    StringList WebSql;
+    bool FUniDirectional = true;
+    bool FValidarUpdate = false;
+    QString LastUpdate;
+};
+
+// The field type a remote answer's type name stands for.
+TFieldType doy_tipo_campo(const QString& nombre);

@@ -1,0 +1,27 @@
+#pragma once
+// Date-time values as the system stores them: days since 30 December 1899,
+// the fraction being the time of day.
+#include <QDateTime>
+#include <QString>
+
+using TDateTime = double;
+
+// Process-wide date and time separators and short date pattern.
+struct FormatSettings {
+    QString ShortDateFormat = QStringLiteral("dd/MM/yyyy");
+    QChar DateSeparator = QLatin1Char('/');
+    QChar TimeSeparator = QLatin1Char(':');
+};
+FormatSettings& formatSettings();
+
+TDateTime DateTimeFromQt(const QDateTime& value);
+QDateTime QtFromDateTime(TDateTime value);
+TDateTime Now();
+TDateTime EncodeDate(int year, int month, int day);
+
+// Renders a pattern such as "dd/MM/yyyy hh:nn:ss": yyyy, yy, mm, dd, hh, nn, ss, zzz
+// in any letter case; "/" and ":" become the process's separators.
+QString FormatDateTime(const QString& pattern, TDateTime value);
+
+// Parses a date written in the short date pattern; false when it names no date.
+bool TryStrToDate(const QString& text, TDateTime& value);

@@ -1,0 +1,159 @@
+#include "OdbcConnection.h"
+#include "DatabaseError.h"
+
+#include <QAtomicInteger>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+QAtomicInteger<quint64> connectionCounter;
+
+// Key=value pairs of a connection string such as "Provider=...;Data Source=...".
+QString connectionStringValue(const QString& text, const QString& key)
+{
+    for (const QString& part : text.split(QLatin1Char(';'))) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq >= 0 && part.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return part.mid(eq + 1);
+    }
+    return {};
+}
+}  // namespace
+
+QString sqlErrorText(const QSqlError& error)
+{
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.text().trimmed() : text;
+}
+
+QString accessFileConnectString(const QString& path)
+{
+    return QStringLiteral("DRIVER={MDBTools};DBQ=%1").arg(path);
+}
+
+OdbcConnection::OdbcConnection()
+    : qtName_(QStringLiteral("orv_odbc_%1").arg(++connectionCounter))
+{
+    QSqlDatabase::addDatabase(QStringLiteral("QODBC"), qtName_);
+}
+
+OdbcConnection::~OdbcConnection()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(qtName_, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(qtName_);
+}
+
+bool OdbcConnection::isValidIdentifier(const QString& name)
+{
+    if (name.isEmpty() || name[0].isDigit())
+        return false;
+    for (QChar c : name)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('_'))
+            return false;
+    return true;
+}
+
+void OdbcConnection::setName(const QString& name)
+{
+    if (!isValidIdentifier(name))
+        throw EDatabaseError(QStringLiteral("'%1' is not a valid component name").arg(name));
+    name_ = name;
+}
+
+QSqlDatabase OdbcConnection::database() const
+{
+    return QSqlDatabase::database(qtName_, false);
+}
+
+void OdbcConnection::Open()
+{
+    DoConnect();
+}
+
+void OdbcConnection::DoConnect()
+{
+    QSqlDatabase db = database();
+    if (db.isOpen())
+        return;
+    const OdbcTarget where = target();
+    if (where.databaseName.isEmpty())
+        throw EDatabaseError(QStringLiteral("No data source or database file to connect to"));
+    db.setDatabaseName(where.databaseName);
+    db.setUserName(where.user);
+    db.setPassword(where.password);
+    if (!db.open())
+        throw EDatabaseError(sqlErrorText(db.lastError()));
+}
+
+void OdbcConnection::Close()
+{
+    QSqlDatabase db = database();
+    db.close();
+    inTransaction_ = false;
+}
+
+bool OdbcConnection::Connected() const
+{
+    return database().isOpen();
+}
+
+QStringList OdbcConnection::TableNames() const
+{
+    return database().tables(QSql::Tables) + database().tables(QSql::Views);
+}
+
+void OdbcConnection::StartTransaction()
+{
+    QSqlDatabase db = database();
+    if (!db.transaction())
+        throw EDatabaseError(sqlErrorText(db.lastError()));
+    inTransaction_ = true;
+}
+
+void OdbcConnection::Commit()
+{
+    QSqlDatabase db = database();
+    inTransaction_ = false;
+    if (!db.commit())
+        throw EDatabaseError(sqlErrorText(db.lastError()));
+}
+
+void OdbcConnection::Rollback()
+{
+    QSqlDatabase db = database();
+    inTransaction_ = false;
+    if (!db.rollback())
+        throw EDatabaseError(sqlErrorText(db.lastError()));
+}
+
+OdbcTarget FireDacConnection::target() const
+{
+    const QString driverId = Params.Values(QStringLiteral("DriverID"));
+    OdbcTarget where{{}, Params.Values(QStringLiteral("User_Name")), Params.Values(QStringLiteral("Password"))};
+    if (driverId.compare(QLatin1String("MSAcc"), Qt::CaseInsensitive) == 0
+        || DriverName.compare(QLatin1String("MSAcc"), Qt::CaseInsensitive) == 0) {
+        // The Access driver takes the file alone; it has no users.
+        return {accessFileConnectString(Params.Values(QStringLiteral("DataBase"))), {}, {}};
+    }
+    where.databaseName = Params.Values(QStringLiteral("DataSource"));
+    return where;
+}
+
+OdbcTarget AdoConnection::target() const
+{
+    const QString provider = connectionStringValue(ConnectionString, QStringLiteral("Provider"));
+    const QString source = connectionStringValue(ConnectionString, QStringLiteral("Data Source"));
+    if (provider.startsWith(QLatin1String("Microsoft.Jet.OLEDB"), Qt::CaseInsensitive))
+        return {accessFileConnectString(source), {}, {}};
+    return {source, connectionStringValue(ConnectionString, QStringLiteral("User ID")),
+            connectionStringValue(ConnectionString, QStringLiteral("Password"))};
+}
+
+OdbcTarget DbxConnection::target() const
+{
+    return {Params.Values(QStringLiteral("DataBase")), Params.Values(QStringLiteral("User_Name")),
+            Params.Values(QStringLiteral("Password"))};
+}

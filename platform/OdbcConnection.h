@@ -1,0 +1,112 @@
+#pragma once
+// ODBC connections in the three shapes the data-access code configures:
+// a parameter list (FireDAC style), a connection string (ADO style) and a
+// parameter list with driver and connection names (dbExpress style). Each
+// keeps its settings exactly as set and translates them into one ODBC connect.
+#include "StringList.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+// Where the ODBC connect goes: a data-source name or a DSN-less connection string.
+struct OdbcTarget {
+    QString databaseName;
+    QString user;
+    QString password;
+};
+
+QString sqlErrorText(const class QSqlError& error);
+
+class OdbcConnection {
+public:
+    OdbcConnection();
+    virtual ~OdbcConnection();
+    OdbcConnection(const OdbcConnection&) = delete;
+    OdbcConnection& operator=(const OdbcConnection&) = delete;
+
+    // The component name; it must be an identifier (letters, digits, "_", no leading digit).
+    const QString& Name() const { return name_; }
+    void setName(const QString& name);
+    static bool isValidIdentifier(const QString& name);
+
+    bool LoginPrompt = true;
+
+    // Raises EDatabaseError with the driver's own text on failure.
+    void Open();
+    void Close();
+    bool Connected() const;
+
+    // User tables and views of the open database.
+    QStringList TableNames() const;
+
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return inTransaction_; }
+
+    QSqlDatabase database() const;
+
+protected:
+    virtual OdbcTarget target() const = 0;
+    // The open step; subclasses that learn something after opening extend it.
+    virtual void DoConnect();
+
+private:
+    QString name_;
+    QString qtName_;
+    bool inTransaction_ = false;
+};
+
+struct FireDacOptions {
+    bool AutoClose = false;
+    bool Unidirectional = false;
+    int RowsetSize = 50;
+    QString FetchMode;
+    QString AutoFetchAll;
+    QString CursorKind;
+    bool DetailOptimize = true;
+    QString RecordCountMode;
+    QString FetchItems;
+    bool RequestLive = true;
+    bool ReadOnly = false;
+    bool MacroCreate = true;
+    bool MacroExpand = true;
+    bool DirectExecute = false;
+};
+
+class FireDacConnection : public OdbcConnection {
+public:
+    StringList Params;
+    QString DriverName;
+    FireDacOptions Options;
+
+protected:
+    OdbcTarget target() const override;
+};
+
+class AdoConnection : public OdbcConnection {
+public:
+    QString ConnectionString;
+    QString IsolationLevel = QStringLiteral("ilCursorStability");
+    QString Mode = QStringLiteral("cmUnknown");
+    bool KeepConnection = true;
+
+    void BeginTrans() { StartTransaction(); }
+    void CommitTrans() { Commit(); }
+
+protected:
+    OdbcTarget target() const override;
+};
+
+class DbxConnection : public OdbcConnection {
+public:
+    QString DriverName;
+    QString ConnectionName;
+    StringList Params;
+
+protected:
+    OdbcTarget target() const override;
+};
+
+// DSN-less connect string for a Microsoft Access file through the MDBTools driver.
+QString accessFileConnectString(const QString& path);

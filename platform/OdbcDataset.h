@@ -1,0 +1,50 @@
+#pragma once
+// A query over an ODBC connection: statement lines, open and walk the rows,
+// or execute a statement that yields none. Statements go as plain text.
+#include "Dataset.h"
+
+#include <QSqlQuery>
+
+class OdbcConnection;
+
+class OdbcDataset : public Dataset {
+public:
+    enum class Cursor {
+        ForwardOnly,  // rows are fetched as the caller walks them
+        Client,       // the whole result is fetched at open, as a client-side cursor
+    };
+
+    explicit OdbcDataset(OdbcConnection& connection, Cursor cursor = Cursor::ForwardOnly);
+
+    // Changing the lines closes an open dataset.
+    StringList& SQL() { return sql_; }
+    OdbcConnection& connection() const { return connection_; }
+
+    bool Active() const override { return active_; }
+    void setActive(bool value) override;
+    bool Eof() const override;
+    void First() override;
+    void Next() override;
+    void Last() override;
+    int RecordCount() const override;
+    const FieldDefList& fieldDefs() const override { return defs_; }
+    QVariant value(int index) const override;
+
+    // Runs the statement text; raises the database's error.
+    void ExecSQL();
+
+private:
+    void open();
+    void fetchCurrent();
+
+    OdbcConnection& connection_;
+    Cursor cursor_;
+    StringList sql_;
+    QSqlQuery query_;
+    bool active_ = false;
+    FieldDefList defs_;
+    QVector<QVariant> row_;
+    QVector<QVector<QVariant>> rows_;  // client cursor only
+    int position_ = 0;                  // rows passed so far
+    bool eof_ = true;
+};

@@ -1,0 +1,9 @@
+#pragma once
+// The user and system lists of ODBC data sources (unixODBC's odbc.ini files).
+#include <QString>
+
+enum class OdbcList { User, System };
+
+// The driver name of a data source in one list, or empty text when the list
+// has no such source. Data-source names compare without regard to case.
+QString odbcDataSourceDriver(OdbcList list, const QString& dataSource);

@@ -1,0 +1,86 @@
+#include "TestDatabases.h"
+
+#include "DBobj.h"
+#include "OrvQuery.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+void appendSection(const QString& path, const QString& name, const QString& driver, const QStringList& attributes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::Append | QIODevice::Text))
+        throw std::runtime_error(("cannot write " + path).toStdString());
+    QString text = QStringLiteral("\n[%1]\nDriver=%2\n").arg(name, driver);
+    for (const QString& attribute : attributes)
+        text += attribute + QLatin1Char('\n');
+    file.write(text.toUtf8());
+}
+
+DBConn& connectionFor(const QString& alias)
+{
+    static std::map<QString, std::unique_ptr<DBConn>> connections;
+    auto& slot = connections[alias.toUpper()];
+    if (!slot) {
+        slot = std::make_unique<DBConn>();
+        TDBParameters parameters;
+        parameters.Alias = alias;
+        if (!slot->Connect(parameters))
+            throw std::runtime_error(("cannot connect to " + alias).toStdString());
+    }
+    return *slot;
+}
+}  // namespace
+
+void addUserDataSource(const QString& name, const QString& driver, const QStringList& attributes)
+{
+    appendSection(qEnvironmentVariable("ODBCINI"), name, driver, attributes);
+}
+
+void addSystemDataSource(const QString& name, const QString& driver, const QStringList& attributes)
+{
+    appendSection(qEnvironmentVariable("ODBCSYSINI") + QStringLiteral("/odbc.ini"), name, driver, attributes);
+}
+
+QString newSqliteDataSource(const QString& name)
+{
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(name + QStringLiteral(".db"));
+    QFile::remove(path);
+    addUserDataSource(name, QStringLiteral("SQLite3"), {QStringLiteral("Database=") + path});
+    return path;
+}
+
+void execOn(const QString& alias, const QStringList& statements)
+{
+    TOrvQuery query(&connectionFor(alias));
+    for (const QString& statement : statements) {
+        query.setActive(false);
+        query.SQL().Clear();
+        query.SQL().Add(statement);
+        query.ExecSQL();
+    }
+}
+
+QString scalarOn(const QString& alias, const QString& sql)
+{
+    TOrvQuery query(&connectionFor(alias));
+    query.SQL().Add(sql);
+    query.setActive(true);
+    return query.Eof() ? QString() : query.Fields().first().AsString();
+}
+
+void emptyMariaDb(const QString& alias)
+{
+    TOrvQuery query(&connectionFor(alias));
+    query.SQL().Add(QStringLiteral("select table_name from information_schema.tables where table_schema = database()"));
+    query.setActive(true);
+    QStringList drops;
+    for (; !query.Eof(); query.Next())
+        drops << QStringLiteral("drop table if exists `%1`").arg(query.Fields().first().AsString());
+    query.setActive(false);
+    execOn(alias, drops);
+}

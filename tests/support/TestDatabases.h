@@ -1,0 +1,24 @@
+#pragma once
+// Real databases for tests: SQLite files through the SQLite3 ODBC driver and
+// the private MariaDB server that ctest starts, reached by data-source name.
+#include <QString>
+#include <QStringList>
+
+// The MariaDB data sources of the test build (system list), dialect "MYSQL".
+inline const QString kMariaDbAlias = QStringLiteral("VARNEL_MARIADB");
+
+// Adds a data source to this test process's user list.
+void addUserDataSource(const QString& name, const QString& driver, const QStringList& attributes = {});
+// Adds a data source to a system list of this process's own, made on first use.
+void addSystemDataSource(const QString& name, const QString& driver, const QStringList& attributes = {});
+
+// A fresh SQLite database file with a user data source of that name; returns its path.
+QString newSqliteDataSource(const QString& name);
+
+// Runs statements on a data source through a plain connection (set-up and checks).
+void execOn(const QString& alias, const QStringList& statements);
+// The first column of the first row of a query, as text; empty text when no row.
+QString scalarOn(const QString& alias, const QString& query);
+
+// Drops every table of the MariaDB database behind an alias.
+void emptyMariaDb(const QString& alias);
