@@ -5,7 +5,8 @@
 #   mariadb.sh stop STATE_DIR                        stop it by its own pid
 #   mariadb.sh sql STATE_DIR                         a root client on its socket (reads standard input)
 # The data folder stays in STATE_DIR between runs; the socket goes into a short
-# folder under /tmp because socket paths are limited in length.
+# folder under /tmp because socket paths are limited in length. Table names
+# compare without regard to case, as the suite's databases always did.
 set -euo pipefail
 
 cmd=${1:?start, stop or sql}
@@ -48,13 +49,13 @@ start() {
         [ "$(id -u)" = 0 ] && as_user=(--user=root)
         if [ ! -d "$state/data/mysql" ]; then
             "$(find_bin mariadb-install-db mysql_install_db)" --no-defaults --datadir="$state/data" \
-                --auth-root-authentication-method=socket --skip-test-db "${as_user[@]}" \
+                --auth-root-authentication-method=socket --skip-test-db --lower-case-table-names=1 "${as_user[@]}" \
                 > "$state/install.log" 2>&1 || { cat "$state/install.log" >&2; exit 1; }
         fi
         "$(find_bin mariadbd mysqld)" --no-defaults --datadir="$state/data" --socket="$(socket_of)" \
             --port="$port" --bind-address=127.0.0.1 --pid-file="$state/mariadbd.pid" \
             --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
-            --skip-log-bin --innodb-buffer-pool-size=64M --log-error="$state/error.log" "${as_user[@]}" &
+            --lower-case-table-names=1 --skip-log-bin --innodb-buffer-pool-size=64M --log-error="$state/error.log" "${as_user[@]}" &
         local i
         for i in $(seq 1 600); do
             client -e 'select 1' >/dev/null 2>&1 && break

@@ -20,10 +20,16 @@ void appendSection(const QString& path, const QString& name, const QString& driv
     file.write(text.toUtf8());
 }
 
-DBConn& connectionFor(const QString& alias)
+std::map<QString, std::unique_ptr<DBConn>>& connections()
 {
-    static std::map<QString, std::unique_ptr<DBConn>> connections;
-    auto& slot = connections[alias.toUpper()];
+    static std::map<QString, std::unique_ptr<DBConn>> open;
+    return open;
+}
+}  // namespace
+
+DBConn& testConnection(const QString& alias)
+{
+    auto& slot = connections()[alias.toUpper()];
     if (!slot) {
         slot = std::make_unique<DBConn>();
         TDBParameters parameters;
@@ -33,7 +39,11 @@ DBConn& connectionFor(const QString& alias)
     }
     return *slot;
 }
-}  // namespace
+
+void releaseTestConnections()
+{
+    connections().clear();
+}
 
 void addUserDataSource(const QString& name, const QString& driver, const QStringList& attributes)
 {
@@ -56,7 +66,7 @@ QString newSqliteDataSource(const QString& name)
 
 void execOn(const QString& alias, const QStringList& statements)
 {
-    TOrvQuery query(&connectionFor(alias));
+    TOrvQuery query(&testConnection(alias));
     for (const QString& statement : statements) {
         query.setActive(false);
         query.SQL().Clear();
@@ -67,7 +77,7 @@ void execOn(const QString& alias, const QStringList& statements)
 
 QString scalarOn(const QString& alias, const QString& sql)
 {
-    TOrvQuery query(&connectionFor(alias));
+    TOrvQuery query(&testConnection(alias));
     query.SQL().Add(sql);
     query.setActive(true);
     return query.Eof() ? QString() : query.Fields().first().AsString();
@@ -75,7 +85,7 @@ QString scalarOn(const QString& alias, const QString& sql)
 
 void emptyMariaDb(const QString& alias)
 {
-    TOrvQuery query(&connectionFor(alias));
+    TOrvQuery query(&testConnection(alias));
     query.SQL().Add(QStringLiteral("select table_name from information_schema.tables where table_schema = database()"));
     query.setActive(true);
     QStringList drops;

@@ -15,6 +15,12 @@ void addSystemDataSource(const QString& name, const QString& driver, const QStri
 // A fresh SQLite database file with a user data source of that name; returns its path.
 QString newSqliteDataSource(const QString& name);
 
+// One open connection per data source for the whole test process.
+class DBConn;
+DBConn& testConnection(const QString& alias);
+// Closes them; the test main calls it before the application goes.
+void releaseTestConnections();
+
 // Runs statements on a data source through a plain connection (set-up and checks).
 void execOn(const QString& alias, const QStringList& statements);
 // The first column of the first row of a query, as text; empty text when no row.

@@ -1,6 +1,7 @@
 // Test entry: an offscreen Qt application, scripted dialogs, and ODBC lists and
 // settings of this process's own, copied from the test build's.
 #include "ScriptedDialogs.h"
+#include "TestDatabases.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
     setDialogService(&scriptedDialogs());
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
+    releaseTestConnections();
     setDialogService(nullptr);
     return result;
 }

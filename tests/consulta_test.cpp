@@ -1,0 +1,225 @@
+#include "DatabaseError.h"
+#include "OrvQuery.h"
+#include "ScriptedDialogs.h"
+#include "TestDatabases.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+void sentencia(TOrvQuery& q, const QStringList& lines)
+{
+    q.setActive(false);
+    q.SQL().Clear();
+    for (const QString& line : lines)
+        q.SQL().Add(line);
+}
+
+QString sqliteAlias()
+{
+    static const QString alias = [] {
+        newSqliteDataSource(QStringLiteral("CONSULTA_SQLITE"));
+        return QStringLiteral("CONSULTA_SQLITE");
+    }();
+    return alias;
+}
+
+// Both real databases, each with the same small table of typed values and NULLs.
+class ConsultaEnBase : public ::testing::TestWithParam<QString> {
+protected:
+    void SetUp() override
+    {
+        alias = GetParam() == QLatin1String("sqlite") ? sqliteAlias() : kMariaDbAlias;
+        q = std::make_unique<TOrvQuery>(&testConnection(alias));
+        execOn(alias, {QStringLiteral("drop table if exists consulta_tipos"),
+                       QStringLiteral("drop table if exists consulta_orders"),
+                       QStringLiteral("create table consulta_orders (numero integer)"),
+                       QStringLiteral("insert into consulta_orders values (7)"),
+                       QStringLiteral("create table consulta_tipos (codigo integer, nombre varchar(40), "
+                                      "importe double precision, fecha datetime)"),
+                       QStringLiteral("insert into consulta_tipos values (1, 'Peña', 12.5, '2024-03-05 08:07:09')"),
+                       QStringLiteral("insert into consulta_tipos values (2, NULL, NULL, NULL)"),
+                       QStringLiteral("insert into consulta_tipos values (3, 'orders', 1, '2024-03-06 00:00:00')")});
+    }
+    QString alias;
+    std::unique_ptr<TOrvQuery> q;
+};
+}  // namespace
+
+TEST_P(ConsultaEnBase, ReadsTypedValuesAndNullsByNameInAnyCase)
+{
+    sentencia(*q, {"select codigo, nombre, importe, fecha", "from consulta_tipos", "order by codigo"});
+    q->setActive(true);
+    ASSERT_FALSE(q->Eof());
+    EXPECT_EQ(q->FieldByName("CODIGO").AsInteger(), 1);
+    EXPECT_EQ(q->FieldByName("Nombre").AsString(), QStringLiteral("Peña"));
+    EXPECT_DOUBLE_EQ(q->FieldByName("importe").AsFloat(), 12.5);
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss", q->FieldByName("FECHA").AsDateTime()),
+              QStringLiteral("2024-03-05 08:07:09"));
+    q->Next();
+    ASSERT_FALSE(q->Eof());
+    EXPECT_EQ(q->FieldByName("nombre").AsString(), QString());
+    EXPECT_EQ(q->FieldByName("importe").AsInteger(), 0);
+    EXPECT_EQ(q->FieldByName("fecha").AsDateTime(), 0.0);
+    EXPECT_THROW(q->FieldByName("no_existe"), EDatabaseError);
+    q->Next();
+    q->Next();
+    EXPECT_TRUE(q->Eof());
+}
+
+TEST_P(ConsultaEnBase, EofAtOnceOnAnEmptyResult)
+{
+    sentencia(*q, {"select codigo from consulta_tipos where codigo > 100"});
+    q->setActive(true);
+    EXPECT_TRUE(q->Active());
+    EXPECT_TRUE(q->Eof());
+    q->Next();
+    EXPECT_TRUE(q->Eof());
+}
+
+TEST_P(ConsultaEnBase, ParametersAreSubstitutedAtOpen)
+{
+    sentencia(*q, {"select codigo from consulta_tipos where codigo = :cod and nombre = :NOM and :codigo = 1"});
+    q->ParamByName("cod", "3");
+    q->ParamByName("nom", "'orders'");
+    q->ParamByName("codigo", "1");
+    q->ParamByName("COD", "2");
+    q->setActive(true);
+    EXPECT_EQ(q->SQL()[0], QStringLiteral("select codigo from consulta_tipos where codigo = 3 and nombre = 'orders' and 1 = 1"));
+    ASSERT_FALSE(q->Eof());
+    EXPECT_EQ(q->FieldByName("codigo").AsInteger(), 3);
+    q->setActive(false);
+    EXPECT_EQ(q->Parameters().Count(), 0);
+}
+
+TEST_P(ConsultaEnBase, BothCountsOnRealStatements)
+{
+    const struct { QStringList lines; int count; } cases[] = {
+        {{"select codigo, nombre", "from consulta_tipos", "where codigo < 3", "order by nombre"}, 2},
+        {{"select * from consulta_orders"}, 1},
+        {{"select codigo\tfrom consulta_tipos where nombre <> 'bordero' order by codigo"}, 2},
+        {{"select distinct importe from consulta_tipos where importe is not null"}, 2},
+        {{"select codigo from consulta_tipos where codigo in (select distinct codigo from consulta_tipos)"}, 3},
+        {{"select nombre, count(*) from consulta_tipos", "group by nombre", "order by nombre"}, 3},
+        {{"select 1"}, 1},
+    };
+    for (const auto& row : cases) {
+        sentencia(*q, row.lines);
+        q->setActive(true);
+        EXPECT_EQ(q->RecordCount(), row.count) << row.lines.join(" ").toStdString();
+        EXPECT_EQ(q->RecordCountX(), row.count) << row.lines.join(" ").toStdString();
+        EXPECT_TRUE(q->Active());
+    }
+}
+
+TEST_P(ConsultaEnBase, UpdateWithoutWhereIsRefusedAndReported)
+{
+    scriptedDialogs().clear();
+    sentencia(*q, {"update consulta_tipos set codigo = 9"});
+    EXPECT_EQ(q->ExecSQL(), QString());
+    ASSERT_EQ(scriptedDialogs().shown.size(), 1);
+    EXPECT_EQ(scriptedDialogs().shown[0].caption, QStringLiteral("Error de sistema"));
+    EXPECT_EQ(scriptedDialogs().shown[0].lines,
+              (QStringList{"Formulario: OrvQuery", "Descripción: Falta el where en la consulta", "",
+                           "Otros Datos: update consulta_tipos set codigo = 9\r\n"}));
+    EXPECT_EQ(scalarOn(alias, "select count(*) from consulta_tipos where codigo = 9"), QStringLiteral("0"));
+
+    sentencia(*q, {"update consulta_tipos set codigo = 9", "where codigo = 2"});
+    q->ExecSQL();
+    EXPECT_EQ(scalarOn(alias, "select count(*) from consulta_tipos where codigo = 9"), QStringLiteral("1"));
+    EXPECT_EQ(scriptedDialogs().shown.size(), 1);
+}
+
+TEST_P(ConsultaEnBase, DatabaseErrorsReachTheCallerWithTheirText)
+{
+    sentencia(*q, {"select * from tabla_que_no_existe"});
+    try {
+        q->setActive(true);
+        FAIL() << "no error";
+    } catch (const EDatabaseError& error) {
+        EXPECT_TRUE(error.message().contains("tabla_que_no_existe")) << error.message().toStdString();
+    }
+}
+
+TEST_P(ConsultaEnBase, EqualTextLeavesTheQueryOnItsRow)
+{
+    sentencia(*q, {"select codigo from consulta_tipos", "order by codigo"});
+    q->setActive(true);
+    q->Next();
+    q->setSQL({"select codigo from consulta_tipos", "order by codigo"});
+    EXPECT_TRUE(q->Active());
+    EXPECT_EQ(q->FieldByName("codigo").AsInteger(), 2);
+    q->setSQL({"select codigo from consulta_tipos"});
+    EXPECT_FALSE(q->Active());
+}
+
+TEST_P(ConsultaEnBase, CopiesRowsIntoAMemoryTable)
+{
+    sentencia(*q, {"select codigo, nombre from consulta_tipos order by codigo"});
+    q->setActive(true);
+    q->Next();
+    MemTable tabla;
+    q->CopyToMemTable(tabla);
+    EXPECT_EQ(tabla.RecordCount(), 3);
+    EXPECT_EQ(tabla.FieldByName("NOMBRE").AsString(), QStringLiteral("Peña"));
+    StringList names;
+    q->GetFieldNames(names);
+    EXPECT_EQ(names.lines(), (QStringList{"codigo", "nombre"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bases, ConsultaEnBase, ::testing::Values(QString("sqlite"), QString("mariadb")),
+                         [](const auto& info) { return info.param.toStdString(); });
+
+TEST(TieneWhere, GuardTable)
+{
+    const struct { const char* text; bool passes; } cases[] = {
+        {"update t set a = 1\r\n", false},
+        {"update t set a = 1\r\nwhere b = 2\r\n", true},
+        {"update t\r\nset a = 1 where\r\nb = 2\r\n", false},
+        {"update t set a=1 where(b=2)\r\n", false},
+        {" update t set a = 1\r\n", true},
+        {"update\r\nt set a = 1\r\n", true},
+        {"update t set nota = 'somewhere here'\r\n", true},
+        {"delete from t\r\n", true},
+        {"UpDaTe t set a = 1 WhErE b = 1\r\n", true},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(TOrvQuery::tieneWhere(QString::fromUtf8(row.text)), row.passes) << row.text;
+}
+
+TEST(Cuentas, DerivedStatementsOfTheWorkedExamples)
+{
+    const struct { const char* text; const char* count; const char* countX; } cases[] = {
+        {"select codigo, nombre\r\nfrom clientes\r\nwhere ciudad = 'Centro'\r\norder by nombre\r\n",
+         "select count(*)  from clientes where ciudad = 'Centro' ",
+         "SELECT COUNT(*) FROM (SELECT CODIGO, NOMBRE FROM CLIENTES WHERE CIUDAD = 'CENTRO' ) AS CANTIDAD "},
+        {"select distinct moneda from facturas where total > 0\r\n",
+         "select count(DISTINCT MONEDA)  from facturas where total > 0 ",
+         "SELECT COUNT(*) FROM (SELECT DISTINCT MONEDA FROM FACTURAS WHERE TOTAL > 0 ) AS CANTIDAD "},
+        {"select moneda, sum(total) from facturas\r\ngroup by moneda\r\norder by moneda\r\n",
+         "select count(*) from (SELECT MONEDA, SUM(TOTAL) FROM FACTURAS GROUP BY MONEDA ) as consulta",
+         "SELECT COUNT(*) FROM (SELECT MONEDA, SUM(TOTAL) FROM FACTURAS GROUP BY MONEDA ) AS CANTIDAD "},
+        // A table whose name holds ORDER is counted whole.
+        {"select * from orders\r\n", "select count(*)  from orders ",
+         "SELECT COUNT(*) FROM (SELECT * FROM ORDERS ) AS CANTIDAD "},
+        {"select a\tfrom t where b = 'bordero'\r\n", "select count(*) \tfrom t where b = 'bordero' ",
+         "SELECT COUNT(*) FROM (SELECT A\tFROM T WHERE B = 'BORDERO' ) AS CANTIDAD "},
+        {"select a from t where b in (select distinct c from u)\r\n",
+         "select count(*)  from t where b in (select distinct c from u) ",
+         "SELECT COUNT(*) FROM (SELECT A FROM T WHERE B IN (SELECT DISTINCT C FROM U) ) AS CANTIDAD "},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(TOrvQuery::sentencia_cuento_registros(QString::fromUtf8(row.text)), QString::fromUtf8(row.count));
+        EXPECT_EQ(TOrvQuery::sentencia_cuento_registros_x(QString::fromUtf8(row.text)), QString::fromUtf8(row.countX));
+    }
+}
+
+TEST(NombresDeCampo, DbaseCutsToTenCharacters)
+{
+    DBConn& db = testConnection(sqliteAlias());
+    TOrvQuery q(&db);
+    EXPECT_EQ(q.FieldName("descripcion_larga"), QStringLiteral("descripcion_larga"));
+    q.setDriver("DBF");
+    EXPECT_EQ(q.FieldName("descripcion_larga"), QStringLiteral("descripcio"));
+    q.setDriver("dbf");
+    EXPECT_EQ(q.FieldName("descripcion_larga"), QStringLiteral("descripcion_larga"));
+}

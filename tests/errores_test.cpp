@@ -1,0 +1,28 @@
+#include "DatabaseError.h"
+#include "Funciones.h"
+#include "ScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+TEST(ErrorDeSistema, LinesWithAndWithoutAnErrorObject)
+{
+    scriptedDialogs().clear();
+    muestro_error_sistema("OrvQuery", "Falta el where en la consulta", nullptr, QString());
+    const EDatabaseError error(QStringLiteral("Table 'x' doesn't exist"));
+    muestro_error_sistema("Form1", "Fallo", &error, "select * from x");
+    ASSERT_EQ(scriptedDialogs().shown.size(), 2);
+    EXPECT_EQ(scriptedDialogs().shown[0].caption, QStringLiteral("Error de sistema"));
+    EXPECT_EQ(scriptedDialogs().shown[0].lines,
+              (QStringList{"Formulario: OrvQuery", "Descripción: Falta el where en la consulta", "", "Otros Datos: "}));
+    EXPECT_EQ(scriptedDialogs().shown[1].lines,
+              (QStringList{"Formulario: Form1", "Descripción: Fallo", "Error: Table 'x' doesn't exist", "",
+                           "Otros Datos: select * from x"}));
+}
+
+TEST(MensajeError, ShowsOneErrorBox)
+{
+    scriptedDialogs().clear();
+    mensaje_error(QStringLiteral("No se pudo conectar"));
+    ASSERT_EQ(scriptedDialogs().count("error"), 1);
+    EXPECT_EQ(scriptedDialogs().last("error"), QStringLiteral("No se pudo conectar"));
+}
