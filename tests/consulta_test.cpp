@@ -166,6 +166,23 @@ TEST_P(ConsultaEnBase, CopiesRowsIntoAMemoryTable)
     EXPECT_EQ(names.lines(), (QStringList{"codigo", "nombre"}));
 }
 
+TEST_P(ConsultaEnBase, QueriesOnOneConnectionInterleave)
+{
+    TOrvQuery otra(&testConnection(alias));
+    sentencia(*q, {"select codigo from consulta_tipos order by codigo"});
+    q->setActive(true);
+    int leidas = 0;
+    for (; !q->Eof(); q->Next(), ++leidas) {
+        sentencia(otra, {QStringLiteral("select count(*) as n from consulta_tipos where codigo <= %1")
+                             .arg(q->FieldByName("codigo").AsInteger())});
+        otra.setActive(true);
+        EXPECT_EQ(otra.FieldByName("n").AsInteger(), leidas + 1);
+        sentencia(otra, {"update consulta_tipos set importe = importe", "where codigo = 1"});
+        otra.ExecSQL();
+    }
+    EXPECT_EQ(leidas, 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Bases, ConsultaEnBase, ::testing::Values(QString("sqlite"), QString("mariadb")),
                          [](const auto& info) { return info.param.toStdString(); });
 
