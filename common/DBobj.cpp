@@ -1,6 +1,7 @@
 #include "DBobj.h"
 #include "DateTime.h"
 #include "DatabaseError.h"
+#include "Funciones.h"
 #include "OdbcSources.h"
 
 #include <pugixml.hpp>
@@ -36,14 +37,17 @@ QString asciiUpper(const QString& text)
 }
 }  // namespace
 
+// The program's settings may replace the built-in credentials; nothing is written when they are absent.
 QString usuario_por_defecto()
 {
-    return QStringLiteral("agxowj");
+    const QString usuario = lee_string(QStringLiteral("DB_USUARIO"));
+    return usuario.isEmpty() ? QStringLiteral("agxowj") : usuario;
 }
 
 QString password_por_defecto()
 {
-    return QStringLiteral("bluecedar");
+    const QString password = lee_string(QStringLiteral("DB_PASSWORD"));
+    return password.isEmpty() ? QStringLiteral("bluecedar") : password;
 }
 
 QString host_por_defecto()

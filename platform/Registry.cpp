@@ -1,0 +1,466 @@
+#include "Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QStringDecoder>
+
+#include <cctype>
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const QLatin1String kExportHeader("Windows Registry Editor Version 5.00");
+
+enum class ValueType { String, Integer };
+
+struct RegValue {
+    QString name;
+    ValueType type = ValueType::String;
+    QString text;
+    quint32 number = 0;
+};
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+struct RegKey {
+    QString path;
+    QList<RegValue> values;
+
+    const RegValue* value(const QString& name) const
+    {
+        for (const RegValue& v : values)
+            if (sameName(v.name, name))
+                return &v;
+        return nullptr;
+    }
+
+    // Replaces the data and type of a value of that name, keeping its spelling.
+    void set(const RegValue& changed)
+    {
+        for (RegValue& v : values) {
+            if (sameName(v.name, changed.name)) {
+                v = RegValue{v.name, changed.type, changed.text, changed.number};
+                return;
+            }
+        }
+        values.append(changed);
+    }
+};
+
+struct Hive {
+    QList<RegKey> keys;
+
+    qsizetype find(const QString& path) const
+    {
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            if (sameName(keys[i].path, path))
+                return i;
+        return -1;
+    }
+
+    // The key's index, after adding it and its missing parents.
+    qsizetype ensure(const QString& path)
+    {
+        const QStringList parts = path.split(QLatin1Char('\\'));
+        qsizetype index = -1;
+        for (qsizetype depth = 1; depth <= parts.size(); ++depth) {
+            const QString prefix = parts.first(depth).join(QLatin1Char('\\'));
+            index = find(prefix);
+            if (index < 0) {
+                keys.append(RegKey{prefix, {}});
+                index = keys.size() - 1;
+            }
+        }
+        return index;
+    }
+};
+
+QString normalKeyPath(const QString& key)
+{
+    return key.split(QLatin1Char('\\'), Qt::SkipEmptyParts).join(QLatin1Char('\\'));
+}
+
+// A key path with a control character could not be written back as one section line.
+bool storableKeyPath(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    for (QChar c : path)
+        if (c.unicode() < 32)
+            return false;
+    return true;
+}
+
+[[noreturn]] void throwDamaged(const QString& file, const QString& where)
+{
+    throw ERegistryException(QStringLiteral("The settings file %1 is damaged%2; it was left as it is.").arg(file, where));
+}
+
+// Reads the export syntax: an optional header line, "[key]" lines, and value lines
+// '"name"="text"', '"name"=dword:0000002a' or '@=...' for the unnamed value.
+// Strings escape " and \ with a backslash and may span lines.
+class HiveReader {
+public:
+    HiveReader(const QString& text, const QString& file) : text_(text), file_(file) {}
+
+    Hive read()
+    {
+        while (pos_ < text_.size()) {
+            skipBlanks();
+            if (atLineEnd()) {
+                endLine();
+                continue;
+            }
+            const QChar c = text_[pos_];
+            if (c == QLatin1Char(';'))
+                restOfLine();
+            else if (c == QLatin1Char('['))
+                readKeyLine();
+            else if (c == QLatin1Char('"') || c == QLatin1Char('@'))
+                readValueLine();
+            else if (restOfLine().trimmed() != kExportHeader || !hive_.keys.isEmpty())
+                damaged();
+            endLine();
+        }
+        return hive_;
+    }
+
+private:
+    [[noreturn]] void damaged() const { throwDamaged(file_, QStringLiteral(" at line %1").arg(line_)); }
+
+    bool atLineEnd() const
+    {
+        return pos_ >= text_.size() || text_[pos_] == QLatin1Char('\n') || text_[pos_] == QLatin1Char('\r');
+    }
+
+    void skipBlanks()
+    {
+        while (pos_ < text_.size() && (text_[pos_] == QLatin1Char(' ') || text_[pos_] == QLatin1Char('\t')))
+            ++pos_;
+    }
+
+    QString restOfLine()
+    {
+        const qsizetype start = pos_;
+        while (!atLineEnd())
+            ++pos_;
+        return text_.mid(start, pos_ - start);
+    }
+
+    // Only blanks may follow; then CR LF, LF or CR.
+    void endLine()
+    {
+        skipBlanks();
+        if (!atLineEnd())
+            damaged();
+        if (pos_ < text_.size() && text_[pos_] == QLatin1Char('\r'))
+            ++pos_;
+        if (pos_ < text_.size() && text_[pos_] == QLatin1Char('\n'))
+            ++pos_;
+        ++line_;
+    }
+
+    void readKeyLine()
+    {
+        const QString line = restOfLine().trimmed();
+        if (!line.endsWith(QLatin1Char(']')))
+            damaged();
+        const QString path = normalKeyPath(line.mid(1, line.size() - 2));
+        if (path.isEmpty())
+            damaged();
+        currentKey_ = hive_.ensure(path);
+    }
+
+    void readValueLine()
+    {
+        if (currentKey_ < 0)
+            damaged();
+        RegValue value;
+        if (text_[pos_] == QLatin1Char('@'))
+            ++pos_;
+        else
+            value.name = quoted();
+        skipBlanks();
+        if (pos_ >= text_.size() || text_[pos_] != QLatin1Char('='))
+            damaged();
+        ++pos_;
+        skipBlanks();
+        if (pos_ < text_.size() && text_[pos_] == QLatin1Char('"')) {
+            value.text = quoted();
+        } else {
+            value.type = ValueType::Integer;
+            value.number = dword();
+        }
+        hive_.keys[currentKey_].set(value);
+    }
+
+    QString quoted()
+    {
+        QString out;
+        ++pos_;
+        while (pos_ < text_.size()) {
+            const QChar c = text_[pos_++];
+            if (c == QLatin1Char('"'))
+                return out;
+            if (c == QLatin1Char('\n'))
+                ++line_;
+            if (c != QLatin1Char('\\')) {
+                out += c;
+                continue;
+            }
+            if (pos_ >= text_.size() || (text_[pos_] != QLatin1Char('\\') && text_[pos_] != QLatin1Char('"')))
+                damaged();
+            out += text_[pos_++];
+        }
+        damaged();
+    }
+
+    quint32 dword()
+    {
+        const QLatin1String prefix("dword:");
+        if (!QStringView(text_).mid(pos_).startsWith(prefix, Qt::CaseInsensitive))
+            damaged();
+        pos_ += prefix.size();
+        const qsizetype start = pos_;
+        while (pos_ < text_.size() && pos_ - start < 8 && isxdigit(text_[pos_].toLatin1()))
+            ++pos_;
+        bool ok = false;
+        const quint32 number = text_.mid(start, pos_ - start).toUInt(&ok, 16);
+        if (!ok)
+            damaged();
+        return number;
+    }
+
+    const QString& text_;
+    const QString& file_;
+    qsizetype pos_ = 0;
+    int line_ = 1;
+    Hive hive_;
+    qsizetype currentKey_ = -1;
+};
+
+QString quotedText(QString text)
+{
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    text.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString hiveText(const Hive& hive)
+{
+    QString out = kExportHeader + QLatin1Char('\n');
+    for (const RegKey& key : hive.keys) {
+        out += QLatin1String("\n[") + key.path + QLatin1String("]\n");
+        for (const RegValue& v : key.values) {
+            out += v.name.isEmpty() ? QStringLiteral("@") : quotedText(v.name);
+            out += QLatin1Char('=');
+            out += v.type == ValueType::String ? quotedText(v.text)
+                                               : QStringLiteral("dword:%1").arg(v.number, 8, 16, QLatin1Char('0'));
+            out += QLatin1Char('\n');
+        }
+    }
+    return out;
+}
+
+QString configFolder()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QLatin1String("/.config");
+    return base + QLatin1String("/Orvandel");
+}
+
+Hive loadHive()
+{
+    const QString path = registryFilePath();
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        throw ERegistryException(QStringLiteral("The settings file %1 cannot be read: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw ERegistryException(QStringLiteral("The settings file %1 cannot be read: %2").arg(path, file.errorString()));
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        throwDamaged(path, QStringLiteral(" (not UTF-8 text)"));
+    return HiveReader(text, path).read();
+}
+
+bool ensureFolder(const QString& folder)
+{
+    if (!QDir().mkpath(QFileInfo(folder).path()))
+        return false;
+    return ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0 || errno == EEXIST;
+}
+
+// Held while a change re-reads and replaces the file; released on close.
+class StoreLock {
+public:
+    explicit StoreLock(const QString& folder)
+        : fd_(::open(QFile::encodeName(folder + QLatin1String("/registry.reg.lock")).constData(),
+                     O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        if (fd_ < 0)
+            return;
+        int result;
+        do
+            result = ::flock(fd_, LOCK_EX);
+        while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~StoreLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// No reader ever sees a half-written file: a synced temporary file takes its place.
+bool saveAtomically(const QString& path, const QByteArray& bytes)
+{
+    QByteArray temporary = QFile::encodeName(path + QLatin1String(".XXXXXX"));
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool saved = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    saved = ::close(fd) == 0 && saved;
+    saved = saved && ::rename(temporary.constData(), QFile::encodeName(path).constData()) == 0;
+    if (!saved) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+// Applies change to what the file holds now; false when the result could not be saved.
+bool changeHive(const std::function<void(Hive&)>& change)
+{
+    const QString folder = configFolder();
+    if (!ensureFolder(folder))
+        return false;
+    const StoreLock lock(folder);
+    if (!lock.held())
+        return false;
+    Hive hive = loadHive();
+    change(hive);
+    return saveAtomically(registryFilePath(), hiveText(hive).toUtf8());
+}
+
+std::optional<RegValue> readValue(const std::optional<QString>& key, const QString& name)
+{
+    if (!key)
+        return std::nullopt;
+    const Hive hive = loadHive();
+    const qsizetype index = hive.find(*key);
+    if (index < 0)
+        return std::nullopt;
+    const RegValue* value = hive.keys[index].value(name);
+    return value ? std::optional<RegValue>(*value) : std::nullopt;
+}
+
+void writeValue(const std::optional<QString>& key, const RegValue& value)
+{
+    if (!key || !changeHive([&](Hive& hive) { hive.keys[hive.ensure(*key)].set(value); }))
+        throw ERegistryException(QStringLiteral("Failed to set data for '%1' in the settings file %2")
+                                     .arg(value.name, registryFilePath()));
+}
+}  // namespace
+
+QString registryFilePath()
+{
+    return configFolder() + QLatin1String("/registry.reg");
+}
+
+bool Registry::OpenKey(const QString& key, bool canCreate)
+{
+    const QString path = normalKeyPath(key);
+    if (!storableKeyPath(path))
+        return false;
+    if (loadHive().find(path) < 0) {
+        if (!canCreate || !changeHive([&](Hive& hive) { hive.ensure(path); }))
+            return false;
+    }
+    currentKey_ = path;
+    return true;
+}
+
+void Registry::CloseKey()
+{
+    currentKey_.reset();
+}
+
+bool Registry::KeyExists(const QString& key) const
+{
+    return loadHive().find(normalKeyPath(key)) >= 0;
+}
+
+
+bool Registry::ValueExists(const QString& name) const
+{
+    return readValue(currentKey_, name).has_value();
+}
+
+std::optional<QString> Registry::ReadString(const QString& name) const
+{
+    const std::optional<RegValue> value = readValue(currentKey_, name);
+    if (!value || value->type != ValueType::String)
+        return std::nullopt;
+    return value->text;
+}
+
+std::optional<qint32> Registry::ReadInteger(const QString& name) const
+{
+    const std::optional<RegValue> value = readValue(currentKey_, name);
+    if (!value || value->type != ValueType::Integer)
+        return std::nullopt;
+    return qint32(value->number);
+}
+
+void Registry::WriteString(const QString& name, const QString& value)
+{
+    writeValue(currentKey_, RegValue{name, ValueType::String, value, 0});
+}
+
+void Registry::WriteInteger(const QString& name, qint32 value)
+{
+    writeValue(currentKey_, RegValue{name, ValueType::Integer, {}, quint32(value)});
+}
