@@ -1,3 +1,149 @@
-// TEMPORARY placeholder
+// SQL literals in the dialect of the query's connection, and the schema changes
+// that add a column or set one column on every row.
 #include "OrvQuery.h"
-QString TOrvQuery::StrQuoted(const QString& s, bool, bool) const { QString t = s; t.replace("'", "''"); return "'" + t + "'"; }
+
+#include <cmath>
+
+namespace {
+QString quoted(const QString& text)
+{
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+// The column type a field type is added with; empty text for types never added.
+QString tipo_columna(TFieldType tipo, int largo, const QString& doble)
+{
+    switch (tipo) {
+    case ftString:
+        return QStringLiteral("varchar(%1)").arg(largo);
+    case ftInteger:
+        return QStringLiteral("integer");
+    case ftFloat:
+        return doble;
+    case ftDateTime:
+        return QStringLiteral("date");
+    default:
+        return {};
+    }
+}
+}  // namespace
+
+QString TOrvQuery::fecha_sql(TDateTime f) const
+{
+    const bool conHora = f - std::trunc(f) != 0;
+    if (TDriver == QLatin1String("INTERBASE") || TDriver == QLatin1String("SQLSERVER"))
+        return quoted(FormatDateTime(conHora ? QStringLiteral("MM/dd/yyyy HH:nn:ss") : QStringLiteral("MM/dd/yyyy"), f));
+    if (TDriver == QLatin1String("ACCESS"))
+        return QString::number(f, 'f', 10);
+    if (TDriver == QLatin1String("SYBASE") || TDriver == QLatin1String("MYSQL"))
+        return quoted(FormatDateTime(QStringLiteral("yyyy-MM-dd HH:nn:ss"), f));
+    if (TDriver == QLatin1String("ORACLE"))
+        return quoted(FormatDateTime(conHora ? QStringLiteral("DD/MM/YY HH:nn:ss") : QStringLiteral("DD/MM/YY"), f));
+    return {};
+}
+
+QString TOrvQuery::bool_sql(bool valor) const
+{
+    if (TDriver == QLatin1String("INTERBASE") || TDriver == QLatin1String("SQLSERVER")
+        || TDriver == QLatin1String("MYSQL") || TDriver == QLatin1String("ORACLE"))
+        return valor ? QStringLiteral("'T'") : QStringLiteral("'F'");
+    if (TDriver == QLatin1String("ACCESS"))
+        return valor ? QStringLiteral("-1") : QStringLiteral("0");
+    if (TDriver == QLatin1String("DEFAULT"))
+        return valor ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    return {};
+}
+
+QString TOrvQuery::DoubleDef() const
+{
+    return TDriver == QLatin1String("ACCESS") ? QStringLiteral("DOUBLE") : QStringLiteral("DOUBLE PRECISION");
+}
+
+QString TOrvQuery::StrQuoted(const QString& s, bool, bool) const
+{
+    if (s.isEmpty() && TDriver == QLatin1String("ACCESS"))
+        return QStringLiteral("' '");
+    QString texto = s;
+    // MariaDB and MySQL read a backslash inside a literal as an escape; doubled,
+    // it stands for itself and cannot end the literal early.
+    if (TDriver == QLatin1String("MYSQL"))
+        texto.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    texto.replace(QLatin1Char('\''), QLatin1String("''"));
+    return quoted(texto);
+}
+
+QString TOrvQuery::FloatToStr(double valor) const
+{
+    const QString texto = QString::number(valor, 'f', 6);
+    // A value that rounds to zero is written without a sign.
+    return texto == QLatin1String("-0.000000") ? texto.mid(1) : texto;
+}
+
+TDateTime TOrvQuery::strYYYYMMDDtodate(const QString& s) const
+{
+    const QString fecha = s.mid(6, 2) + QLatin1Char('/') + s.mid(4, 2) + QLatin1Char('/') + s.mid(0, 4);
+    formatSettings().ShortDateFormat = QStringLiteral("dd/MM/yyyy");
+    TDateTime valor = 0;
+    return TryStrToDate(fecha, valor) ? valor : 0;
+}
+
+bool TOrvQuery::verificar_campo(const QString& campo, const QString& tabla, TFieldType Tipo_dato, int largo,
+                                const QString&)
+{
+    const QString tipo = tipo_columna(Tipo_dato, largo, DoubleDef());
+    if (tipo.isEmpty())
+        return false;
+    setActive(false);
+    SQL().Clear();
+    SQL().Add(QStringLiteral("alter table ") + tabla + QStringLiteral(" add ") + campo + QLatin1Char(' ') + tipo);
+    bool agregado = true;
+    try {
+        ExecSQL();
+    } catch (const std::exception&) {
+        agregado = false;
+    }
+    setActive(false);
+    return agregado;
+}
+
+bool TOrvQuery::verificar_campo_existencia(const QString& campo, const QString& tabla, TFieldType Tipo_dato,
+                                           int largo, const QString& Condicion_where)
+{
+    setActive(false);
+    SQL().Clear();
+    SQL().Add(QStringLiteral("select ") + campo + QStringLiteral(" from ") + tabla);
+    // No row is needed: the probe only has to compile.
+    SQL().Add(QStringLiteral("where 1=0"));
+    bool existe = true;
+    try {
+        ExecSQL();
+    } catch (const std::exception&) {
+        existe = verificar_campo(campo, tabla, Tipo_dato, largo, Condicion_where);
+    }
+    setActive(false);
+    return existe;
+}
+
+bool TOrvQuery::set_value_for_all(const QString& campo, const QString& tabla, const QString& value,
+                                  TFieldType Tipo_dato)
+{
+    QString literal;
+    if (Tipo_dato == ftString)
+        literal = StrQuoted(value, true, true);
+    else if (Tipo_dato == ftInteger || Tipo_dato == ftFloat)
+        literal = value;
+    if (literal.isEmpty())
+        return false;
+    setActive(false);
+    SQL().Clear();
+    SQL().Add(QStringLiteral("update ") + tabla + QStringLiteral(" set ") + campo + QStringLiteral(" = ") + literal);
+    SQL().Add(QStringLiteral("where 1=1"));
+    bool ejecutado = true;
+    try {
+        ExecSQL();
+    } catch (const std::exception&) {
+        ejecutado = false;
+    }
+    setActive(false);
+    return ejecutado;
+}
