@@ -1,4 +1,5 @@
 #include "DBobj.h"
+#include "AsciiCase.h"
 #include "DateTime.h"
 #include "DatabaseError.h"
 #include "Funciones.h"
@@ -27,14 +28,6 @@ constexpr DialectRow kDialects[] = {
     {"SQL SERVER", "SQLSERVER"}, {"ORACLE", "ORACLE"}, {"MYSQL", "MYSQL"}, {"DBASE", "DBF"},
 };
 
-QString asciiUpper(const QString& text)
-{
-    QString out = text;
-    for (QChar& c : out)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 32);
-    return out;
-}
 }  // namespace
 
 // The program's settings may replace the built-in credentials; nothing is written when they are absent.

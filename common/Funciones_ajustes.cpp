@@ -1,4 +1,5 @@
 // Per-user settings, INI values cached in the settings store, and small text and system queries.
+#include "AsciiCase.h"
 #include "Funciones.h"
 #include "Registry.h"
 
@@ -14,15 +15,6 @@
 
 namespace {
 const QString kRaizOrvandel = QStringLiteral("Software\\Orvandel\\");
-
-QString mayusculas_ascii(const QString& texto)
-{
-    QString resultado = texto;
-    for (QChar& c : resultado)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 32);
-    return resultado;
-}
 
 // Without leading and trailing characters of code 32 or less.
 QString recorto(const QString& texto)
@@ -96,15 +88,15 @@ QStringList lineas_archivo(const QString& ruta)
 // section's line counts too); empty when no line holds the key.
 std::optional<QString> busco_valor_ini(const QStringList& lineas, const QString& seccion, const QString& clave)
 {
-    const QString encabezado = mayusculas_ascii(QLatin1Char('[') + seccion + QLatin1Char(']'));
-    const QString clave_buscada = mayusculas_ascii(clave);
+    const QString encabezado = asciiUpper(QLatin1Char('[') + seccion + QLatin1Char(']'));
+    const QString clave_buscada = asciiUpper(clave);
     bool en_seccion = false;
     for (const QString& linea : lineas) {
         if (!en_seccion) {
-            en_seccion = mayusculas_ascii(linea) == encabezado;
+            en_seccion = asciiUpper(linea) == encabezado;
             continue;
         }
-        if (mayusculas_ascii(doy_campo(linea, 1, QLatin1Char('='), true)) == clave_buscada)
+        if (asciiUpper(doy_campo(linea, 1, QLatin1Char('='), true)) == clave_buscada)
             return linea.mid(clave.size() + 1);
     }
     return std::nullopt;
@@ -162,7 +154,7 @@ QString lee_ini(const QString& archivo, const QString& seccion, const QString& c
     if (!valor)
         return {};
     // Fails with the store's write error when the cache key could not be opened.
-    registro.WriteString(mayusculas_ascii(clave), *valor);
+    registro.WriteString(asciiUpper(clave), *valor);
     return *valor;
 }
 
@@ -198,7 +190,7 @@ QString doy_nombre_pc()
     char nombre[256] = {0};
     if (::gethostname(nombre, sizeof nombre - 1) != 0)
         return {};
-    return mayusculas_ascii(QString::fromLocal8Bit(nombre).left(15));
+    return asciiUpper(QString::fromLocal8Bit(nombre).left(15));
 }
 
 QString doy_directorio_windows()

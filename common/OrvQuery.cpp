@@ -1,4 +1,5 @@
 #include "OrvQuery.h"
+#include "AsciiCase.h"
 #include "DatabaseError.h"
 #include "Funciones.h"
 
@@ -10,16 +11,6 @@ std::atomic<quint64> statementsSent{0};
 bool continuesName(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_');
-}
-
-// Upper-cases the ASCII letters only, as the statement rules expect.
-QString asciiUpper(const QString& text)
-{
-    QString out = text;
-    for (QChar& c : out)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 32);
-    return out;
 }
 
 // Position of a keyword of an upper-cased statement that stands as a whole word

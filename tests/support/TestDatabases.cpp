@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -67,12 +68,7 @@ QString newSqliteDataSource(const QString& name)
 void execOn(const QString& alias, const QStringList& statements)
 {
     TOrvQuery query(&testConnection(alias));
-    for (const QString& statement : statements) {
-        query.setActive(false);
-        query.SQL().Clear();
-        query.SQL().Add(statement);
-        query.ExecSQL();
-    }
+    execWith(query, statements);
 }
 
 QString scalarOn(const QString& alias, const QString& sql)
@@ -93,4 +89,49 @@ void emptyMariaDb(const QString& alias)
         drops << QStringLiteral("drop table if exists `%1`").arg(query.Fields().first().AsString());
     query.setActive(false);
     execOn(alias, drops);
+}
+
+QString newMariaDbDataSource(const QString& database)
+{
+    execOn(kMariaDbAlias, {QStringLiteral("drop database if exists ") + database,
+                           QStringLiteral("create database ") + database});
+    addMariaDbDataSource(database, database);
+    return database;
+}
+
+void addMariaDbDataSource(const QString& alias, const QString& database)
+{
+    QSettings systemList(qEnvironmentVariable("ODBCSYSINI") + QStringLiteral("/odbc.ini"), QSettings::IniFormat);
+    systemList.beginGroup(kMariaDbAlias);
+    addUserDataSource(alias, systemList.value(QStringLiteral("Driver")).toString(),
+                      {QStringLiteral("Server=") + systemList.value(QStringLiteral("Server")).toString(),
+                       QStringLiteral("Port=") + systemList.value(QStringLiteral("Port")).toString(),
+                       QStringLiteral("Database=") + database, QStringLiteral("CharSet=utf8mb4")});
+}
+
+void execWith(TOrvQuery& query, const QStringList& statements)
+{
+    for (const QString& statement : statements) {
+        query.setActive(false);
+        query.SQL().Clear();
+        query.SQL().Add(statement);
+        query.ExecSQL();
+    }
+}
+
+QList<QStringList> rowsWith(TOrvQuery& query, const QString& sql)
+{
+    query.setActive(false);
+    query.SQL().Clear();
+    query.SQL().Add(sql);
+    query.setActive(true);
+    QList<QStringList> rows;
+    for (; !query.Eof(); query.Next()) {
+        QStringList row;
+        for (const Field& field : query.Fields())
+            row << field.AsString();
+        rows << row;
+    }
+    query.setActive(false);
+    return rows;
 }

@@ -1,8 +1,11 @@
 #pragma once
 // Real databases for tests: SQLite files through the SQLite3 ODBC driver and
 // the private MariaDB server that ctest starts, reached by data-source name.
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+class TOrvQuery;
 
 // The MariaDB data sources of the test build (system list), dialect "MYSQL".
 inline const QString kMariaDbAlias = QStringLiteral("VARNEL_MARIADB");
@@ -28,3 +31,15 @@ QString scalarOn(const QString& alias, const QString& query);
 
 // Drops every table of the MariaDB database behind an alias.
 void emptyMariaDb(const QString& alias);
+
+// A fresh MariaDB database of that name on the private server (dropped first when
+// it exists), with a user data source of the same name; returns the alias.
+QString newMariaDbDataSource(const QString& database);
+// A user data source of another name on an existing database of the private server.
+void addMariaDbDataSource(const QString& alias, const QString& database);
+
+// Statements and rows through a query object of the caller's own connection, so
+// that they share its locks (SQLite) and see what it sees.
+void execWith(TOrvQuery& query, const QStringList& statements);
+// Every row of a query, each column as text.
+QList<QStringList> rowsWith(TOrvQuery& query, const QString& sql);
