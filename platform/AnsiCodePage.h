@@ -1,0 +1,8 @@
+#pragma once
+// The workstation's ANSI code page (Windows-1252). A character it cannot hold
+// becomes "?", as Windows writes it.
+#include <QByteArray>
+#include <QString>
+
+QByteArray texto_a_ansi(const QString& texto);
+QString ansi_a_texto(const QByteArray& bytes);
