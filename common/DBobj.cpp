@@ -1,5 +1,5 @@
 #include "DBobj.h"
-#include "AsciiCase.h"
+#include "TextRules.h"
 #include "DateTime.h"
 #include "DatabaseError.h"
 #include "Funciones.h"

@@ -1,32 +1,12 @@
 #include "Funciones_Xml.h"
 #include "Funciones.h"
+#include "TextRules.h"
 
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
 
 namespace {
-QString asciiUpper(const QString& text)
-{
-    QString out = text;
-    for (QChar& c : out)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 32);
-    return out;
-}
-
-// Trims the characters of code 32 or less at both ends.
-QString recorto(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first].unicode() <= 32)
-        ++first;
-    while (last > first && text[last - 1].unicode() <= 32)
-        --last;
-    return text.mid(first, last - first);
-}
-
 QString nameOf(const pugi::xml_node& node)
 {
     return QString::fromUtf8(node.name());

@@ -1,5 +1,5 @@
 // Per-user settings, INI values cached in the settings store, and small text and system queries.
-#include "AsciiCase.h"
+#include "TextRules.h"
 #include "Funciones.h"
 #include "Registry.h"
 
@@ -15,18 +15,6 @@
 
 namespace {
 const QString kRaizOrvandel = QStringLiteral("Software\\Orvandel\\");
-
-// Without leading and trailing characters of code 32 or less.
-QString recorto(const QString& texto)
-{
-    qsizetype inicio = 0;
-    qsizetype fin = texto.size();
-    while (inicio < fin && texto[inicio].unicode() <= 32)
-        ++inicio;
-    while (fin > inicio && texto[fin - 1].unicode() <= 32)
-        --fin;
-    return texto.mid(inicio, fin - inicio);
-}
 
 // The file name without folder and without the text from its last ".".
 QString nombre_base(const QString& ruta)

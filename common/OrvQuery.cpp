@@ -1,5 +1,5 @@
 #include "OrvQuery.h"
-#include "AsciiCase.h"
+#include "TextRules.h"
 #include "DatabaseError.h"
 #include "Funciones.h"
 
