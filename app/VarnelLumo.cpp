@@ -1,12 +1,14 @@
 // Program entry: the main window opens the databases and runs the export.
+#include "Unit1.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Exportación a Lumo"));
-    window.show();
+    TForm1 Form1;
+    if (!Form1.FormCreate(QCoreApplication::arguments()))
+        return 1;
+    Form1.show();
     return app.exec();
 }

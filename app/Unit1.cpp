@@ -1,0 +1,220 @@
+#include "Unit1.h"
+#include "ui_Unit1.h"
+
+#include "DBobj.h"
+#include "Funciones.h"
+#include "OrvQuery.h"
+#include "TextRules.h"
+#include "Unit2.h"
+#include "dp_impresoras.h"
+#include "ob_monedas.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QStyledItemDelegate>
+
+namespace {
+constexpr int kRolSangria = Qt::UserRole;
+constexpr int kPixelesSangria = 16;
+const QColor kColorConErrores(0xC0C0C0);  // silver
+
+// Paints the rows of docs through the window's row-paint handler and shifts
+// the first column of an indented row to the right.
+class PintorDocumentos : public QStyledItemDelegate {
+public:
+    PintorDocumentos(const TForm1* ventana, QObject* parent) : QStyledItemDelegate(parent), ventana_(ventana) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opcion(option);
+        initStyleOption(&opcion, index);
+        const int sangria = index.siblingAtColumn(0).data(kRolSangria).toInt();
+        if (index.column() == 0 && sangria > 0) {
+            QRect margen = opcion.rect;
+            margen.setWidth(sangria * kPixelesSangria);
+            painter->fillRect(margen, opcion.backgroundBrush);
+            opcion.rect.setLeft(opcion.rect.left() + sangria * kPixelesSangria);
+        }
+        const QWidget* vista = opcion.widget;
+        QStyle* estilo = vista ? vista->style() : QApplication::style();
+        estilo->drawControl(QStyle::CE_ItemViewItem, &opcion, painter, vista);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        ventana_->docsCustomDrawItem(*option, index);
+    }
+
+private:
+    const TForm1* ventana_;
+};
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>())
+{
+    ui->setupUi(this);
+    const int anchos[] = {135, 100, 240, 90, 100};
+    for (int columna = 0; columna < 5; ++columna)
+        ui->docs->setColumnWidth(columna, anchos[columna]);
+    ui->docs->setItemDelegate(new PintorDocumentos(this, ui->docs));
+
+    pop = new QMenu(this);
+    pop->setObjectName(QStringLiteral("pop"));
+    pop->addAction(ui->VerErrores1);
+    pop->addAction(ui->ModificarCodigo1);
+    connect(ui->docs, &QWidget::customContextMenuRequested, this, &TForm1::docsContextMenu);
+    connect(ui->BitBtn2, &QAbstractButton::clicked, this, &TForm1::BitBtn2Click);
+    connect(ui->btnGenerarArchivo, &QAbstractButton::clicked, this, &TForm1::btnGenerarArchivoClick);
+    connect(ui->VerErrores1, &QAction::triggered, this, &TForm1::VerErrores1Click);
+    connect(ui->docs, &QTreeWidget::itemDoubleClicked, this, &TForm1::VerErrores1Click);
+    connect(ui->ModificarCodigo1, &QAction::triggered, this, &TForm1::ModificarCodigo1Click);
+    connect(ui->btnConfiguracion, &QAbstractButton::clicked, this, &TForm1::btnConfiguracionClick);
+
+    ui->BitBtn2->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    ui->btnConfiguracion->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    ui->btnGenerarArchivo->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+
+    if (const QScreen* pantalla = QGuiApplication::primaryScreen())
+        move(pantalla->availableGeometry().center() - rect().center());
+}
+
+TForm1::~TForm1() = default;
+
+bool TForm1::FormCreate(const QStringList& argumentos)
+{
+    seteo_fechas_iniciales(Now());
+
+    TDBParameters parametros;
+    parametros.Username = usuario_por_defecto();
+    parametros.Password = password_por_defecto();
+    parametros.Alias = QStringLiteral("varnel");
+    parametros.Tipo = BDFireDac;
+    if (!conecto(db_fact, parametros, QStringLiteral("varnel_lumo"),
+                 QStringLiteral("No se pudo conectar a la base de dats. | Alias = ")))
+        return false;
+
+    parametros.Alias = doy_alias_deposito(argumentos);
+    if (!conecto(db_depo, parametros, QStringLiteral("varnel_depo"),
+                 QStringLiteral("No se pudo conectar a la base de Deposito. | Alias = ")))
+        return false;
+
+    parametros.Alias = QStringLiteral("aduana_depo");
+    if (!conecto(db_aduana, parametros, QStringLiteral("varnel_aduana"),
+                 QStringLiteral("No se pudo conectar a la base de Aduana. | Alias = ")))
+        return false;
+
+    cons = std::make_unique<TOrvQuery>(db_fact, true);
+    cons1 = std::make_unique<TOrvQuery>(db_fact, true);
+    cons2 = std::make_unique<TOrvQuery>(db_fact, true);
+    consDatos = std::make_unique<TOrvQuery>(db_fact, true);
+    consGene = std::make_unique<TOrvQuery>(db_depo, true);
+    cons3 = std::make_unique<TOrvQuery>(db_depo, true);
+
+    if (!creo_modulos())
+        return false;
+
+    documentos.Clear();
+    archivo.clear();
+    id_exportacion = 1;
+    return true;
+}
+
+bool TForm1::conecto(DBConn*& db, const TDBParameters& parametros, const QString& nombre, const QString& mensaje)
+{
+    // The connections live for the whole run.
+    db = new DBConn;
+    if (db->Connect(parametros, nombre))
+        return true;
+    mensaje_error(mensaje + parametros.Alias);
+    return false;
+}
+
+// The window would be useless without its modules, so their failure ends the
+// start-up like a connection failure does.
+bool TForm1::creo_modulos()
+{
+    try {
+        _impresoras = std::make_unique<__impresoras>(db_fact);
+        _monedas = std::make_unique<__monedas>(db_aduana);
+    } catch (const std::exception& error) {
+        mensaje_error(texto_error(error));
+        return false;
+    }
+    return true;
+}
+
+QString TForm1::doy_alias_deposito(const QStringList& argumentos)
+{
+    QString alias;
+    for (qsizetype i = 1; i < argumentos.size() && !argumentos[i].isEmpty(); ++i) {
+        const QString argumento = asciiUpper(argumentos[i]);
+        if (doy_campo(argumento, 1, QLatin1Char('='), true) == QLatin1String("/ALIAS_DEPO"))
+            alias = doy_campo(argumento, 2, QLatin1Char('='), true);
+    }
+    return alias;
+}
+
+void TForm1::seteo_fechas_iniciales(TDateTime hoy)
+{
+    ui->desde->setText(QStringLiteral("01/") + FormatDateTime(QStringLiteral("mm/yyyy"), hoy));
+    ui->hasta->setText(FormatDateTime(QStringLiteral("dd/mm/yyyy"), hoy));
+}
+
+void TForm1::muestro_documentos()
+{
+    ui->docs->setUpdatesEnabled(false);
+    const auto reanudo = qScopeGuard([this] { ui->docs->setUpdatesEnabled(true); });
+    ui->docs->clear();
+    for (int i = 0; i < documentos.Count(); ++i) {
+        const TDocumento* documento = documentos.get_item(i);
+        auto* fila = new QTreeWidgetItem(ui->docs);
+        fila->setText(0, _impresoras->doy_nombre_por_tipo(documento->tipo));
+        fila->setText(1, documento->numero);
+        fila->setText(2, documento->cliente);
+        fila->setText(3, FormatDateTime(QStringLiteral("dd/MM/yyyy"), documento->fecha));
+        fila->setText(4, _monedas->doy_nombre(documento->moneda));
+        const bool sin_errores = documento->errores.Count() == 0;
+        fila->setCheckState(0, sin_errores ? Qt::Checked : Qt::Unchecked);
+        seteo_sangria(fila, sin_errores ? 0 : 1);
+    }
+}
+
+void TForm1::docsCustomDrawItem(QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (index.siblingAtColumn(0).data(kRolSangria).toInt() > 0)
+        option.backgroundBrush = kColorConErrores;
+}
+
+int TForm1::sangria(const QTreeWidgetItem* fila)
+{
+    return fila->data(0, kRolSangria).toInt();
+}
+
+void TForm1::seteo_sangria(QTreeWidgetItem* fila, int valor)
+{
+    fila->setData(0, kRolSangria, valor);
+}
+
+void TForm1::docsContextMenu(const QPoint& punto)
+{
+    pop->popup(ui->docs->viewport()->mapToGlobal(punto));
+}
+
+// The settings it edits are read again where they are used: nothing here to
+// refresh. Settings that cannot be read are reported and the window not shown.
+void TForm1::btnConfiguracionClick()
+{
+    Tfrmconfig ventana(this);
+    try {
+        ventana.cargo_form();
+    } catch (const std::exception& error) {
+        mensaje_error(texto_error(error));
+        return;
+    }
+    ventana.exec();
+}

@@ -1,0 +1,118 @@
+// The error review: codes typed for a document's missing accounting codes are
+// stored in the suite's tables, and each error a stored code fixes leaves
+// every document of the search.
+#include "Unit1.h"
+#include "ui_Unit1.h"
+
+#include "Funciones.h"
+#include "Unit3.h"
+
+namespace {
+enum TipoError { kErrorCliente = 1, kErrorConcepto = 2 };
+}  // namespace
+
+void TForm1::VerErrores1Click()
+{
+    TDocumento* documento = documento_seleccionado();
+    if (!documento || documento->errores.Count() == 0)
+        return;
+    Tfrmerrores ventana(this);
+    ventana.cargo_form(*documento);
+    if (ventana.exec() != QDialog::Accepted)
+        return;
+    try {
+        guardo_codigos(ventana, *documento);
+    } catch (const std::exception& error) {
+        // The codes stored before the failure stay stored, and their errors gone.
+        mensaje_error(texto_error(error));
+    }
+    try {
+        muestro_documentos();
+    } catch (const std::exception& error) {
+        mensaje_error(texto_error(error));
+    }
+}
+
+void TForm1::ModificarCodigo1Click()
+{
+    TDocumento* documento = documento_seleccionado();
+    if (!documento)
+        return;
+    Tfrmerrores ventana(this);
+    try {
+        ventana.agrego_fila(Tfrmerrores::nombre_tipo(kErrorCliente), documento->cliente,
+                            doy_codigo_contable_cliente(documento->cliente));
+    } catch (const std::exception& error) {
+        mensaje_error(texto_error(error));
+        return;
+    }
+    if (ventana.exec() != QDialog::Accepted)
+        return;
+    try {
+        for (int fila = 0; fila < ventana.cantidad_filas(); ++fila) {
+            const QString codigo = ventana.doy_codigo(fila);
+            if (!codigo.isEmpty())
+                seteo_codigo_contable_cliente(documento->cliente, codigo);
+        }
+        muestro_documentos();
+    } catch (const std::exception& error) {
+        mensaje_error(texto_error(error));
+    }
+}
+
+TDocumento* TForm1::documento_seleccionado() const
+{
+    const QList<QTreeWidgetItem*> seleccion = ui->docs->selectedItems();
+    if (seleccion.isEmpty())
+        return nullptr;
+    return documentos.get_item(ui->docs->indexOfTopLevelItem(seleccion.first()));
+}
+
+// An earlier row's code may already have removed the error a later row stands for.
+void TForm1::guardo_codigos(const Tfrmerrores& ventana, const TDocumento& documento)
+{
+    for (int fila = 0; fila < ventana.cantidad_filas(); ++fila) {
+        const QString codigo = ventana.doy_codigo(fila);
+        if (codigo.isEmpty())
+            continue;
+        const std::optional<int> id = ventana.doy_id(fila);
+        const TError* error = id ? documento.errores.get_id(*id) : nullptr;
+        if (!error)
+            continue;
+        // Copied first: borro_errores frees the error.
+        const int tipo = error->tipo;
+        const QString nombre = error->nombre;
+        if (guardo_codigo(tipo, nombre, codigo))
+            borro_errores(tipo, nombre);
+    }
+}
+
+// A document type's external code is kept in the document-types window, so
+// such an error is never fixed here. A failed update keeps its error.
+bool TForm1::guardo_codigo(int tipo, const QString& nombre, const QString& codigo)
+{
+    switch (tipo) {
+    case kErrorCliente:
+        return seteo_codigo_contable_cliente(nombre, codigo);
+    case kErrorConcepto:
+        return seteo_codigo_contable_concepto(nombre, codigo);
+    default:
+        return false;
+    }
+}
+
+void TForm1::borro_errores(int tipo, const QString& nombre)
+{
+    const int cantidad = documentos.Count();
+    for (int i = 0; i < cantidad; ++i) {
+        TErrores& errores = documentos.get_item(i)->errores;
+        int posicion = 0;
+        while (posicion < errores.Count()) {
+            const TError* error = errores.get_item(posicion);
+            if (error->tipo == tipo && error->nombre == nombre)
+                errores.Delete(posicion);
+            else
+                ++posicion;
+        }
+    }
+}

@@ -1,0 +1,101 @@
+// "Generar archivo": the export file of the ticked error-free documents and the
+// marks that keep them from being selected again. File and marks go together:
+// every record is built before anything is written, the file waits under a
+// temporary name until the marks have committed, and a failure leaves neither.
+#include "Unit1.h"
+#include "ui_Unit1.h"
+
+#include "Dialogs.h"
+#include "Funciones.h"
+#include "OrvQuery.h"
+#include "archivo_lumo.h"
+#include "dp_impresoras.h"
+#include "registros_lumo.h"
+
+void TForm1::btnGenerarArchivoClick()
+{
+    archivo.clear();
+    try {
+        const QVector<TDocumento*> exportados = doy_documentos_a_exportar();
+        for (TDocumento* documento : exportados)
+            exporto_documento(documento);
+        if (archivo.isEmpty())
+            return;
+
+        const QString directorio = lee_string(QStringLiteral("DIRECTORIO"));
+        int numero = 0;
+        lee_entero(QStringLiteral("ID_EXPORTACION"), numero);
+        if (numero == 0)
+            numero = 1;
+
+        TArchivoPendiente destino(nombre_archivo_lumo(directorio, numero));
+        destino.grabo(contenido_archivo(archivo));
+        marco_exportados(exportados);
+        destino.confirmo();
+        graba_entero(QStringLiteral("ID_EXPORTACION"), numero + 1);
+    } catch (const std::exception& error) {
+        mensaje_error(texto_error(error));
+        return;
+    }
+    dialogs().informationBox(QStringLiteral("Archivo Generado"));
+}
+
+// Each lookup runs as its field is built, in the order of the record.
+void TForm1::exporto_documento(TDocumento* documento)
+{
+    TDatosCabecera datos;
+    datos.codigo_tipo = _impresoras->doy_codigo_externo_por_tipo(documento->tipo);
+    datos.moneda = doy_moneda_lumo(documento->moneda);
+    datos.codigo_contable_cliente = doy_codigo_contable_cliente(documento->cliente);
+    datos.ciudad = doy_ciudad_cliente(documento->cliente);
+    datos.direccion = doy_direccion_cliente(documento->cliente);
+    datos.tipo_documento_cliente = doy_tipo_documento_cliente(documento->cliente);
+    datos.codigo_cliente = doy_codigo_cliente(documento->cliente);
+    archivo.append(registro_cabecera(*documento, datos));
+
+    for (int i = 0; i < documento->lineas.Count(); ++i) {
+        TLineaDocumento* linea = documento->lineas.get_item(i);
+        const QString codigo_contable = doy_codigo_contable_concepto(linea->concepto);
+        if (linea->concepto < 0)
+            linea->concepto = 0;
+        archivo.append(registro_linea(*linea, codigo_contable));
+    }
+}
+
+// A row beyond the collection has no document and is never exported.
+QVector<TDocumento*> TForm1::doy_documentos_a_exportar() const
+{
+    QVector<TDocumento*> exportados;
+    const int filas = qMin(ui->docs->topLevelItemCount(), documentos.Count());
+    for (int i = 0; i < filas; ++i) {
+        TDocumento* documento = documentos.get_item(i);
+        if (ui->docs->topLevelItem(i)->checkState(0) == Qt::Checked && documento->errores.Count() == 0)
+            exportados.append(documento);
+    }
+    return exportados;
+}
+
+void TForm1::marco_exportados(const QVector<TDocumento*>& exportados)
+{
+    OdbcConnection& conexion = *db_fact->backend();
+    conexion.StartTransaction();
+    try {
+        for (const TDocumento* documento : exportados) {
+            const QString tabla = documento->tipo_doc == 1 ? QStringLiteral("C1000014") : QStringLiteral("C0000022");
+            cons->setActive(false);
+            cons->SQL().Clear();
+            cons->SQL().Add(QStringLiteral("update ") + tabla + QStringLiteral(" set id_exportacion=")
+                            + QString::number(id_exportacion));
+            cons->SQL().Add(QStringLiteral("where codigo=") + QString::number(documento->codigo));
+            cons->ExecSQL();
+        }
+        conexion.Commit();
+    } catch (const std::exception&) {
+        // The failure the user must read is the mark's, not the rollback's.
+        try {
+            conexion.Rollback();
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+}

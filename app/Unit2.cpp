@@ -1,0 +1,94 @@
+#include "Unit2.h"
+#include "ui_Unit2.h"
+
+#include "Dialogs.h"
+#include "Funciones.h"
+#include "formDocumentos.h"
+#include "registros_lumo.h"
+
+#include <QScreen>
+#include <QStyle>
+#include <limits>
+
+namespace {
+int entero_acotado(qint64 valor)
+{
+    return int(qBound(qint64(std::numeric_limits<int>::min()), valor, qint64(std::numeric_limits<int>::max())));
+}
+}  // namespace
+
+Tfrmconfig::Tfrmconfig(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Tfrmconfig>())
+{
+    ui->setupUi(this);
+    ui->SpeedButton2->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    ui->SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+    ui->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    ui->BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+
+    connect(ui->SpeedButton2, &QAbstractButton::clicked, this, &Tfrmconfig::SpeedButton2Click);
+    connect(ui->SpeedButton1, &QAbstractButton::clicked, this, &Tfrmconfig::SpeedButton1Click);
+    // "Aceptar" closes the window even when storing failed, after saying so.
+    connect(ui->BitBtn1, &QAbstractButton::clicked, this, [this] {
+        try {
+            BitBtn1Click();
+        } catch (const std::exception& error) {
+            mensaje_error(texto_error(error));
+        }
+        accept();
+    });
+
+    if (const QScreen* pantalla = QGuiApplication::primaryScreen())
+        move(pantalla->availableGeometry().center() - rect().center());
+}
+
+Tfrmconfig::~Tfrmconfig() = default;
+
+void Tfrmconfig::cargo_form()
+{
+    ui->directorio->setText(lee_string(QStringLiteral("DIRECTORIO")));
+    int numero = 0;
+    lee_entero(QStringLiteral("ID_EXPORTACION"), numero);
+    ui->id_exportacion->setText(QString::number(numero).rightJustified(5, QLatin1Char(' ')));
+    ui->alias_fact->setText(lee_string(QStringLiteral("ALIAS_FACT")));
+    ui->alias_depo->setText(lee_string(QStringLiteral("ALIAS_DEPO")));
+}
+
+// The picker starts from no folder, whatever the edit holds.
+void Tfrmconfig::SpeedButton2Click()
+{
+    QString carpeta;
+    if (dialogs().selectFolder(QStringLiteral("Seleccione directorio importación de ingresos"), carpeta))
+        ui->directorio->setText(carpeta);
+}
+
+// A module that cannot be built or a list that cannot be filled is reported
+// once, and the window is not shown.
+void Tfrmconfig::SpeedButton1Click()
+{
+    TfrmDocumentos ventana(this);
+    try {
+        ventana.FormCreate();
+        ventana.cargoForm();
+    } catch (const std::exception& error) {
+        mensaje_error(texto_error(error));
+        return;
+    }
+    ventana.exec();
+}
+
+void Tfrmconfig::BitBtn1Click()
+{
+    graba_string(QStringLiteral("DIRECTORIO"), directorio_a_grabar(ui->directorio->text()));
+    graba_entero(QStringLiteral("ID_EXPORTACION"), entero_acotado(valor_numerico_inicial(ui->id_exportacion->text())));
+    graba_string(QStringLiteral("ALIAS_FACT"), ui->alias_fact->text());
+    graba_string(QStringLiteral("ALIAS_DEPO"), ui->alias_depo->text());
+}
+
+// The export joins folder and file name directly; an empty folder is the
+// current one, and "/" would be the root.
+QString Tfrmconfig::directorio_a_grabar(const QString& texto)
+{
+    if (texto.isEmpty() || texto.endsWith(QLatin1Char('/')))
+        return texto;
+    return texto + QLatin1Char('/');
+}

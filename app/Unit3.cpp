@@ -1,0 +1,98 @@
+#include "Unit3.h"
+#include "ui_Unit3.h"
+
+#include "Dialogs.h"
+#include "objetos.h"
+
+#include <QMenu>
+#include <QScreen>
+
+namespace {
+constexpr int kColumnaCodigo = 2;
+// The error's id rides on the row where the original window kept it as the
+// item's image index.
+constexpr int kRolId = Qt::UserRole;
+}  // namespace
+
+Tfrmerrores::Tfrmerrores(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Tfrmerrores>())
+{
+    ui->setupUi(this);
+    const int anchos[] = {150, 387, 100};
+    for (int columna = 0; columna < 3; ++columna)
+        ui->lista->setColumnWidth(columna, anchos[columna]);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addAction(ui->Editar1);
+    connect(ui->lista, &QWidget::customContextMenuRequested, this, &Tfrmerrores::listaContextMenu);
+    connect(ui->Editar1, &QAction::triggered, this, &Tfrmerrores::Editar1Click);
+    connect(ui->lista, &QTreeWidget::itemDoubleClicked, this, &Tfrmerrores::Editar1Click);
+
+    if (const QScreen* pantalla = QGuiApplication::primaryScreen())
+        move(pantalla->availableGeometry().center() - rect().center());
+}
+
+Tfrmerrores::~Tfrmerrores() = default;
+
+QString Tfrmerrores::nombre_tipo(int tipo)
+{
+    switch (tipo) {
+    case 0:
+        return QStringLiteral("Tipo de Documento");
+    case 1:
+        return QStringLiteral("Codigo del Cliente");
+    case 2:
+        return QStringLiteral("Codigo del Concepto");
+    default:
+        return {};
+    }
+}
+
+void Tfrmerrores::cargo_form(const TDocumento& doc)
+{
+    for (int i = 0; i < doc.errores.Count(); ++i) {
+        const TError* error = doc.errores.get_item(i);
+        QTreeWidgetItem* fila = agrego_fila(nombre_tipo(error->tipo), error->nombre, QString());
+        fila->setData(0, kRolId, error->id);
+    }
+}
+
+QTreeWidgetItem* Tfrmerrores::agrego_fila(const QString& tipo, const QString& texto, const QString& codigo)
+{
+    return new QTreeWidgetItem(ui->lista, {tipo, texto, codigo});
+}
+
+void Tfrmerrores::Editar1Click()
+{
+    const QList<QTreeWidgetItem*> seleccion = ui->lista->selectedItems();
+    if (seleccion.isEmpty())
+        return;
+    QTreeWidgetItem* fila = seleccion.first();
+    // A cancelled box leaves the default, the row's own code.
+    QString codigo = fila->text(kColumnaCodigo);
+    dialogs().inputBox(QStringLiteral("Ingrese Codigo Lumo"), QStringLiteral("Codigo: "), codigo);
+    fila->setText(kColumnaCodigo, codigo);
+}
+
+int Tfrmerrores::cantidad_filas() const
+{
+    return ui->lista->topLevelItemCount();
+}
+
+QString Tfrmerrores::doy_codigo(int fila) const
+{
+    return ui->lista->topLevelItem(fila)->text(kColumnaCodigo);
+}
+
+std::optional<int> Tfrmerrores::doy_id(int fila) const
+{
+    const QVariant id = ui->lista->topLevelItem(fila)->data(0, kRolId);
+    if (!id.isValid())
+        return std::nullopt;
+    return id.toInt();
+}
+
+void Tfrmerrores::listaContextMenu(const QPoint& punto)
+{
+    PopupMenu1->popup(ui->lista->viewport()->mapToGlobal(punto));
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The document-type window: one type's name and its external code.
+#include <QDialog>
+#include <memory>
+
+class QLineEdit;
+
+namespace Ui { class TfrmDocumento; }
+
+class TfrmDocumento : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TfrmDocumento(QWidget* parent = nullptr);
+    ~TfrmDocumento() override;
+
+    QLineEdit* txtNombre() const;
+    QLineEdit* txtCodExterno() const;
+
+private:
+    std::unique_ptr<Ui::TfrmDocumento> ui;
+};

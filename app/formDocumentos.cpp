@@ -1,0 +1,68 @@
+#include "formDocumentos.h"
+#include "ui_formDocumentos.h"
+
+#include "DBobj.h"
+#include "Funciones.h"
+#include "dp_impresoras.h"
+#include "formDocumento.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
+
+TfrmDocumentos::TfrmDocumentos(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TfrmDocumentos>())
+{
+    ui->setupUi(this);
+    ui->lista->setColumnWidth(0, 200);
+    ui->lista->setColumnWidth(1, 100);
+
+    pop = new QMenu(this);
+    pop->setObjectName(QStringLiteral("pop"));
+    pop->addAction(ui->Modificar1);
+    connect(ui->lista, &QWidget::customContextMenuRequested, this, &TfrmDocumentos::listaContextMenu);
+    connect(ui->Modificar1, &QAction::triggered, this, &TfrmDocumentos::Modificar1Click);
+
+    if (const QScreen* pantalla = QGuiApplication::primaryScreen())
+        move(pantalla->availableGeometry().center() - rect().center());
+}
+
+TfrmDocumentos::~TfrmDocumentos() = default;
+
+void TfrmDocumentos::FormCreate()
+{
+    _impresoras = std::make_unique<__impresoras>(db_fact);
+}
+
+void TfrmDocumentos::cargoForm()
+{
+    _impresoras->cargoListaDocumentos(*ui->lista);
+}
+
+void TfrmDocumentos::Modificar1Click()
+{
+    const QList<QTreeWidgetItem*> seleccion = ui->lista->selectedItems();
+    if (seleccion.isEmpty())
+        return;
+    const QTreeWidgetItem* fila = seleccion.first();
+    const int codigo = fila->data(0, Qt::UserRole).toInt();
+
+    TfrmDocumento ventana(this);
+    ventana.txtNombre()->setText(fila->text(0));
+    ventana.txtCodExterno()->setText(fila->text(1));
+    if (ventana.exec() != QDialog::Accepted)
+        return;
+    try {
+        _impresoras->seteoCodigoExterno(codigo, ventana.txtCodExterno()->text());
+        cargoForm();
+    } catch (const std::exception& error) {
+        mensaje_error(texto_error(error));
+    }
+}
+
+void TfrmDocumentos::listaContextMenu(const QPoint& punto)
+{
+    pop->popup(ui->lista->viewport()->mapToGlobal(punto));
+}

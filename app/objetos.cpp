@@ -1,0 +1,20 @@
+#include "objetos.h"
+
+TError* TErrores::get_id(int id) const
+{
+    TError* encontrado = nullptr;
+    for (int i = 0; i < Count(); ++i)
+        if (get_item(i)->id == id)
+            encontrado = get_item(i);
+    return encontrado;
+}
+
+bool TErrores::esta_error(int tipo, const QString& nombre) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        const TError* error = get_item(i);
+        if (error->tipo == tipo && error->nombre == nombre)
+            return true;
+    }
+    return false;
+}

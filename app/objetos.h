@@ -1,0 +1,103 @@
+#pragma once
+// What one search finds, held in memory: the documents to export, their lines
+// and the accounting codes found missing on each of them.
+#include "DateTime.h"
+
+#include <QString>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// An ordered collection that owns its items: positions count from 0, a new
+// item goes at the end, and an item deleted leaves the collection, the items
+// after it moving up one position.
+template <class Item>
+class TColeccion {
+public:
+    TColeccion() = default;
+    TColeccion(const TColeccion&) = delete;
+    TColeccion& operator=(const TColeccion&) = delete;
+
+    int Count() const { return int(items_.size()); }
+    // Destroys every item.
+    void Clear() { items_.clear(); }
+    // Destroys the item at position i.
+    void Delete(int i)
+    {
+        comprobar_posicion(i);
+        items_.erase(items_.begin() + i);
+    }
+    // The item at position i; a position outside the list raises std::out_of_range.
+    Item* get_item(int i) const
+    {
+        comprobar_posicion(i);
+        return items_[std::size_t(i)].get();
+    }
+
+protected:
+    Item* agrego()
+    {
+        items_.push_back(std::make_unique<Item>());
+        return items_.back().get();
+    }
+
+private:
+    void comprobar_posicion(int i) const
+    {
+        if (i < 0 || i >= Count())
+            throw std::out_of_range("List index out of bounds (" + std::to_string(i) + ")");
+    }
+
+    std::vector<std::unique_ptr<Item>> items_;
+};
+
+// One missing accounting code. tipo: 0 document type, 1 customer, 2 concept.
+class TError {
+public:
+    int id = 0;
+    int tipo = 0;
+    QString nombre;
+};
+
+class TErrores : public TColeccion<TError> {
+public:
+    TError* add() { return agrego(); }
+    // The last error carrying that id, or nullptr.
+    TError* get_id(int id) const;
+    // Whether an error of that kind carries exactly that name.
+    bool esta_error(int tipo, const QString& nombre) const;
+};
+
+class TLineaDocumento {
+public:
+    int concepto = 0;
+    double importe = 0;
+    QString descripcion;
+};
+
+class TLineasDocumento : public TColeccion<TLineaDocumento> {
+public:
+    TLineaDocumento* add() { return agrego(); }
+};
+
+// tipo_doc: 1 invoice (C1000014), 2 note (C0000022).
+class TDocumento {
+public:
+    int tipo_doc = 0;
+    int tipo = 0;
+    int codigo = 0;
+    QString numero;
+    QString cliente;
+    TDateTime fecha = 0;
+    int moneda = 0;
+    int plazo = 0;
+    QString transporte;
+    TLineasDocumento lineas;
+    TErrores errores;
+};
+
+class TDocumentos : public TColeccion<TDocumento> {
+public:
+    TDocumento* add() { return agrego(); }
+};

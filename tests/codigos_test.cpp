@@ -1,0 +1,217 @@
+#include "Unit1.h"
+
+#include "ScriptedDialogs.h"
+#include "TestDatabases.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+// The window reaches its databases by the fixed aliases "varnel" and
+// "aduana_depo"; here they point at databases of this test's own.
+const QStringList kArgumentos = {QStringLiteral("VarnelLumo"), QStringLiteral("/ALIAS_DEPO=codigos_depo")};
+
+QString sobre_mariadb(const QString& consulta)
+{
+    return scalarOn(kMariaDbAlias, consulta);
+}
+
+class Codigos : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        for (const QString& base : {QStringLiteral("codigos_fact"), QStringLiteral("codigos_depo"),
+                                    QStringLiteral("codigos_aduana")})
+            execOn(kMariaDbAlias, {QStringLiteral("drop database if exists ") + base,
+                                   QStringLiteral("create database ") + base});
+        addMariaDbDataSource(QStringLiteral("varnel"), QStringLiteral("codigos_fact"));
+        addMariaDbDataSource(QStringLiteral("CODIGOS_DEPO"), QStringLiteral("codigos_depo"));
+        addMariaDbDataSource(QStringLiteral("aduana_depo"), QStringLiteral("codigos_aduana"));
+    }
+
+    void SetUp() override
+    {
+        execOn(kMariaDbAlias, {
+            QStringLiteral("drop table if exists codigos_depo.DUA00004"),
+            QStringLiteral("create table codigos_depo.DUA00004 (codigo integer, nombre varchar(100), "
+                           "cod_ext_lumo varchar(12), ciudad varchar(40), direccion varchar(60), tipo integer)"),
+            QStringLiteral("insert into codigos_depo.DUA00004 values "
+                           "(15, 'ACME SA', '4.1.01', 'MONTEVIDEO', 'AV. 18 DE JULIO 1234 ESQUINA RIO NEGRO', 2), "
+                           "(16, 'O''NEILL', 'QUOTE', 'SALTO', 'CALLE 1', 1), "
+                           "(17, 'BARRA\\\\SA', 'BACKSLASH', 'RIVERA', 'CALLE 2', 1), "
+                           "(18, 'DOBLE', NULL, NULL, NULL, NULL), "
+                           "(19, 'DOBLE', NULL, NULL, NULL, NULL)"),
+            QStringLiteral("drop table if exists codigos_fact.explumomon"),
+            QStringLiteral("create table codigos_fact.explumomon (codigo integer, cod_ext varchar(10))"),
+            QStringLiteral("insert into codigos_fact.explumomon values (858, 'UYUX'), (840, 'US')"),
+            QStringLiteral("drop table if exists codigos_fact.explumotdoc"),
+            QStringLiteral("create table codigos_fact.explumotdoc (codigo integer, cod_ext varchar(3))"),
+            QStringLiteral("insert into codigos_fact.explumotdoc values (2, 'RUT'), (0, 'X0')"),
+            QStringLiteral("drop table if exists codigos_fact.C0000010"),
+            QStringLiteral("create table codigos_fact.C0000010 (codigo integer, nombre varchar(100), codext varchar(20))"),
+            QStringLiteral("insert into codigos_fact.C0000010 values "
+                           "(10, 'FLETE', '7.1'), (11, 'O''KEEFE', NULL), (0, 'SIN CONCEPTO', 'CERO')"),
+            QStringLiteral("drop table if exists codigos_fact.C0000015"),
+            QStringLiteral("create table codigos_fact.C0000015 (factura integer, renglon integer, concepto integer, "
+                           "importe double, descripcion varchar(100))"),
+            QStringLiteral("insert into codigos_fact.C0000015 values (100, 1, 10, 5.5, 'a'), (100, 2, 20, 1, 'b')"),
+        });
+        scriptedDialogs().clear();
+        ASSERT_TRUE(ventana.FormCreate(kArgumentos)) << scriptedDialogs().last(QStringLiteral("error")).toStdString();
+    }
+
+    QString largo_cod_ext_lumo()
+    {
+        return sobre_mariadb(QStringLiteral(
+            "select character_maximum_length from information_schema.columns "
+            "where table_schema='codigos_depo' and table_name='DUA00004' and column_name='cod_ext_lumo'"));
+    }
+
+    TForm1 ventana;
+};
+
+QString blancos(int n)
+{
+    return QString(n, QLatin1Char(' '));
+}
+}  // namespace
+
+TEST_F(Codigos, CurrencyCodeHasWidthThree)
+{
+    EXPECT_EQ(ventana.doy_moneda_lumo(858), QStringLiteral("UYU"));
+    EXPECT_EQ(ventana.doy_moneda_lumo(840), QStringLiteral("US "));
+    EXPECT_EQ(ventana.doy_moneda_lumo(1), blancos(3));
+}
+
+TEST_F(Codigos, CustomerLookupsAnswerTheirFixedWidths)
+{
+    struct Caso {
+        QString cliente;
+        QString contable, ciudad, direccion, tipo_documento, codigo;
+    };
+    const Caso casos[] = {
+        {QStringLiteral("ACME SA"), QStringLiteral("4.1.01      "), QStringLiteral("MONTEVIDEO          "),
+         QStringLiteral("AV. 18 DE JULIO 1234 ESQUINA R"), QStringLiteral("RUT"), QStringLiteral("15          ")},
+        {QStringLiteral("O'NEILL"), QStringLiteral("QUOTE       "), QStringLiteral("SALTO               "),
+         QStringLiteral("CALLE 1") + blancos(23), blancos(3), QStringLiteral("16          ")},
+        {QStringLiteral("BARRA\\SA"), QStringLiteral("BACKSLASH   "), QStringLiteral("RIVERA              "),
+         QStringLiteral("CALLE 2") + blancos(23), blancos(3), QStringLiteral("17          ")},
+        // An unknown customer has identity-document type 0, whose code is then looked up.
+        {QStringLiteral("NADIE"), blancos(12), blancos(20), blancos(30), QStringLiteral("X0 "), blancos(12)},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.cliente.toStdString());
+        EXPECT_EQ(ventana.doy_codigo_contable_cliente(caso.cliente), caso.contable);
+        EXPECT_EQ(ventana.doy_ciudad_cliente(caso.cliente), caso.ciudad);
+        EXPECT_EQ(ventana.doy_direccion_cliente(caso.cliente), caso.direccion);
+        EXPECT_EQ(ventana.doy_tipo_documento_cliente(caso.cliente), caso.tipo_documento);
+        EXPECT_EQ(ventana.doy_codigo_cliente(caso.cliente), caso.codigo);
+    }
+    EXPECT_EQ(scriptedDialogs().shown.size(), 0);
+}
+
+TEST_F(Codigos, ConceptLookups)
+{
+    EXPECT_EQ(ventana.doy_codigo_contable_concepto(10), QStringLiteral("7.1         "));
+    EXPECT_EQ(ventana.doy_codigo_contable_concepto(11), blancos(12));
+    EXPECT_EQ(ventana.doy_codigo_contable_concepto(57), blancos(12));
+
+    EXPECT_EQ(ventana.doy_nombre_concepto(10), QStringLiteral("FLETE"));
+    EXPECT_EQ(ventana.doy_nombre_concepto(57), QStringLiteral("no se encontro: 57"));
+    EXPECT_EQ(ventana.doy_nombre_concepto(-3), QStringLiteral("no se encontro: -3"));
+
+    EXPECT_EQ(ventana.doy_codigo_concepto(QStringLiteral("FLETE")), 10);
+    EXPECT_EQ(ventana.doy_codigo_concepto(QStringLiteral("O'KEEFE")), 11);
+    EXPECT_EQ(ventana.doy_codigo_concepto(QStringLiteral("no se encontro: 57")), 0);
+
+    EXPECT_EQ(ventana.doy_concepto_linea_factura(100, 2), 20);
+    EXPECT_EQ(ventana.doy_concepto_linea_factura(100, 3), 0);
+    EXPECT_EQ(ventana.doy_concepto_linea_factura(101, 1), 0);
+}
+
+TEST_F(Codigos, CustomerCodeGoesToEveryCustomerOfThatName)
+{
+    EXPECT_TRUE(ventana.seteo_codigo_contable_cliente(QStringLiteral("DOBLE"), QStringLiteral("AB  ")));
+    EXPECT_EQ(sobre_mariadb(QStringLiteral("select count(*) from codigos_depo.DUA00004 where cod_ext_lumo='AB  '")),
+              QStringLiteral("2"));
+    EXPECT_EQ(sobre_mariadb(QStringLiteral("select concat('[', cod_ext_lumo, ']') from codigos_depo.DUA00004 where codigo=18")),
+              QStringLiteral("[AB  ]"));
+    EXPECT_EQ(ventana.doy_codigo_contable_cliente(QStringLiteral("DOBLE")), QStringLiteral("AB          "));
+
+    EXPECT_TRUE(ventana.seteo_codigo_contable_cliente(QStringLiteral("O'NEILL"), QStringLiteral("N'1")));
+    EXPECT_EQ(ventana.doy_codigo_contable_cliente(QStringLiteral("O'NEILL")), QStringLiteral("N'1         "));
+}
+
+TEST_F(Codigos, RejectedUpdatesLeaveNoTraceAndRaiseNothing)
+{
+    // Longer than the column: strict mode rejects it.
+    const QString largo = QStringLiteral("1234567890123");
+    EXPECT_FALSE(ventana.seteo_codigo_contable_cliente(QStringLiteral("ACME SA"), largo));
+    EXPECT_EQ(ventana.doy_codigo_contable_cliente(QStringLiteral("ACME SA")), QStringLiteral("4.1.01      "));
+
+    EXPECT_FALSE(ventana.seteo_codigo_contable_concepto(QStringLiteral("FLETE"), QString(30, QLatin1Char('9'))));
+    EXPECT_EQ(ventana.doy_codigo_contable_concepto(10), QStringLiteral("7.1         "));
+    EXPECT_EQ(scriptedDialogs().shown.size(), 0);
+}
+
+TEST_F(Codigos, ConceptCodeIsStoredOnTheConceptOfThatName)
+{
+    EXPECT_TRUE(ventana.seteo_codigo_contable_concepto(QStringLiteral("O'KEEFE"), QStringLiteral("5.2")));
+    EXPECT_EQ(ventana.doy_codigo_contable_concepto(11), QStringLiteral("5.2         "));
+    EXPECT_EQ(ventana.doy_codigo_contable_concepto(10), QStringLiteral("7.1         "));
+
+    // Concept 0 is a concept like any other when it bears the name.
+    EXPECT_TRUE(ventana.seteo_codigo_contable_concepto(QStringLiteral("SIN CONCEPTO"), QStringLiteral("0.0")));
+    EXPECT_EQ(ventana.doy_codigo_contable_concepto(0), QStringLiteral("0.0         "));
+}
+
+TEST_F(Codigos, ConceptNameNoConceptBearsUpdatesNothing)
+{
+    EXPECT_FALSE(ventana.seteo_codigo_contable_concepto(QStringLiteral("no se encontro: 57"), QStringLiteral("9.9")));
+    EXPECT_EQ(sobre_mariadb(QStringLiteral("select count(*) from codigos_fact.C0000010 where codext='9.9'")),
+              QStringLiteral("0"));
+    EXPECT_EQ(ventana.doy_codigo_contable_concepto(0), QStringLiteral("CERO        "));
+}
+
+TEST_F(Codigos, MissingCustomerCodeColumnIsAddedByTheFirstLookup)
+{
+    execOn(kMariaDbAlias, {QStringLiteral("alter table codigos_depo.DUA00004 drop column cod_ext_lumo")});
+
+    EXPECT_EQ(ventana.doy_codigo_contable_cliente(QStringLiteral("ACME SA")), blancos(12));
+    EXPECT_EQ(largo_cod_ext_lumo(), QStringLiteral("12"));
+
+    EXPECT_EQ(ventana.doy_codigo_contable_cliente(QStringLiteral("ACME SA")), blancos(12));
+    EXPECT_TRUE(ventana.seteo_codigo_contable_cliente(QStringLiteral("ACME SA"), QStringLiteral("4.1.02")));
+    EXPECT_EQ(ventana.doy_codigo_contable_cliente(QStringLiteral("ACME SA")), QStringLiteral("4.1.02      "));
+    EXPECT_EQ(scriptedDialogs().shown.size(), 0);
+}
+
+// MariaDB has no COL_LENGTH: the length stays unknown, the column as it is,
+// and the code is still answered.
+TEST_F(Codigos, UnreadableColumnLengthLeavesTheColumnAndAnswersTheCode)
+{
+    execOn(kMariaDbAlias, {QStringLiteral("alter table codigos_depo.DUA00004 modify cod_ext_lumo varchar(10)")});
+
+    EXPECT_EQ(ventana.doy_codigo_contable_cliente(QStringLiteral("ACME SA")), QStringLiteral("4.1.01      "));
+    EXPECT_EQ(largo_cod_ext_lumo(), QStringLiteral("10"));
+    EXPECT_EQ(scriptedDialogs().shown.size(), 0);
+}
+
+TEST_F(Codigos, MissingIdentityDocumentTableIsCreatedByTheFirstLookup)
+{
+    execOn(kMariaDbAlias, {QStringLiteral("drop table codigos_fact.explumotdoc")});
+
+    EXPECT_EQ(ventana.doy_tipo_documento_cliente(QStringLiteral("ACME SA")), blancos(3));
+    EXPECT_EQ(sobre_mariadb(QStringLiteral(
+                  "select group_concat(concat(column_name, ' ', column_type) order by ordinal_position) "
+                  "from information_schema.columns where table_schema='codigos_fact' and table_name='explumotdoc'")),
+              QStringLiteral("codigo int(11),cod_ext varchar(3)"));
+
+    execOn(kMariaDbAlias, {QStringLiteral("insert into codigos_fact.explumotdoc values (2, 'RUT')")});
+    EXPECT_EQ(ventana.doy_tipo_documento_cliente(QStringLiteral("ACME SA")), QStringLiteral("RUT"));
+}
+
+TEST_F(Codigos, MissingSuiteTableReachesTheCaller)
+{
+    execOn(kMariaDbAlias, {QStringLiteral("drop table codigos_fact.explumomon")});
+    EXPECT_ANY_THROW(ventana.doy_moneda_lumo(858));
+}

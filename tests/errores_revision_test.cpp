@@ -1,0 +1,291 @@
+#include "ModalWindows.h"
+#include "Unit3.h"
+#include "suite_lumo.h"
+
+#include <QAction>
+#include <QStyleOptionViewItem>
+
+namespace {
+// Rows of the search below, in list order.
+enum Fila {
+    kAcme10,     // ACME SA: customer without code
+    kAcme11,     // ACME SA: customer without code
+    kAcmeMinus,  // Acme SA: same customer row in the database, another name in memory
+    kBeta13,     // type without external code; concept FLETE without code
+    kBeta14,     // concept 57, which does not exist
+    kBeta15,     // no errors
+    kNota20,     // note whose two lines both have concept FLETE
+};
+
+class RevisionErrores : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { suite = new SuiteLumo(QStringLiteral("errrev")); }
+    static void TearDownTestSuite() { delete suite; }
+
+    void SetUp() override
+    {
+        scriptedDialogs().clear();
+        ASSERT_TRUE(ventana.FormCreate(suite->argumentos())) << scriptedDialogs().last("error").toStdString();
+        suite->vacio_tablas();
+        const QString f = suite->fact + QLatin1Char('.');
+        suite->ejecuto({
+            "insert into " + suite->depo + ".DUA00004 (codigo, nombre, cod_ext_lumo, tipo) values "
+                                           "('1', 'ACME SA', NULL, 2), ('2', 'BETA', 'B1', 2)",
+            "insert into " + f + "C0000010 values (100, 'FLETE', NULL), (200, 'DESCUENTO', '5.2')",
+            "insert into " + f + "C1000014 values "
+                                 "(10, 901, '10', 'ACME SA', '2024-01-10', 858, 0, '', 0, 0), "
+                                 "(11, 901, '11', 'ACME SA', '2024-01-11', 858, 0, '', 0, 0), "
+                                 "(12, 901, '12', 'Acme SA', '2024-01-12', 858, 0, '', 0, 0), "
+                                 "(13, 903, '13', 'BETA', '2024-01-13', 858, 0, '', 0, 0), "
+                                 "(14, 901, '14', 'BETA', '2024-01-14', 858, 0, '', 0, 0), "
+                                 "(15, 901, '15', 'BETA', '2024-01-15', 858, 0, '', 0, 0)",
+            "insert into " + f + "C0000015 values (10, 1, 200, 1, 'a'), (11, 1, 200, 1, 'a'), (12, 1, 200, 1, 'a'), "
+                                 "(13, 1, 100, 1, 'a'), (13, 2, 100, 2, 'b'), (14, 1, 57, 1, 'a'), (15, 1, 200, 1, 'a')",
+            "insert into " + f + "C0000022 values (20, 902, '20', 'BETA', '2024-01-20', 858, 0, 0)",
+            "insert into " + f + "C0000023 values (20, 1, 13, 1, 1, 'a'), (20, 2, 13, 2, 2, 'b')",
+        });
+        busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+        ASSERT_EQ(docs()->topLevelItemCount(), 7);
+        scriptedDialogs().clear();
+    }
+
+    QTreeWidget* docs() { return lista(ventana); }
+
+    void selecciono(int fila) { docs()->setCurrentItem(docs()->topLevelItem(fila)); }
+
+    // Runs a popup item of the main list; answers the window it opens.
+    QString uso_menu(const char* accion, const std::function<void(QDialog&)>& respuesta)
+    {
+        QAction* item = ventana.findChild<QAction*>(QLatin1String(accion));
+        return con_modal([item] { item->trigger(); }, respuesta);
+    }
+
+    QStringList errores(int fila)
+    {
+        QStringList textos;
+        const TErrores& lista = ventana.documentos.get_item(fila)->errores;
+        for (int i = 0; i < lista.Count(); ++i)
+            textos << QString::number(lista.get_item(i)->tipo) + QLatin1Char(':') + lista.get_item(i)->nombre;
+        return textos;
+    }
+
+    bool marcada_sin_errores(int fila)
+    {
+        QTreeWidgetItem* item = docs()->topLevelItem(fila);
+        QStyleOptionViewItem opcion;
+        ventana.docsCustomDrawItem(opcion, docs()->model()->index(fila, 2));
+        return item->checkState(0) == Qt::Checked && TForm1::sangria(item) == 0
+               && opcion.backgroundBrush.color() != QColor(0xC0C0C0);
+    }
+
+    QString codigo_cliente(const QString& codigo)
+    {
+        return suite->valor("select concat('[', cod_ext_lumo, ']') from " + suite->depo
+                            + ".DUA00004 where codigo='" + codigo + "'");
+    }
+
+    QString codigo_concepto(int codigo)
+    {
+        return suite->valor("select concat('[', codext, ']') from " + suite->fact + ".C0000010 where codigo="
+                            + QString::number(codigo));
+    }
+
+    static SuiteLumo* suite;
+    TForm1 ventana;
+};
+SuiteLumo* RevisionErrores::suite = nullptr;
+
+QTreeWidget* filas(QDialog& ventana)
+{
+    return ventana.findChild<QTreeWidget*>(QStringLiteral("lista"));
+}
+
+// Types codes as the user does: selects each row and answers "Editar"'s input box.
+void escribo_codigos(QDialog& ventana, const QStringList& codigos)
+{
+    auto& errores = static_cast<Tfrmerrores&>(ventana);
+    for (int fila = 0; fila < codigos.size(); ++fila) {
+        if (codigos[fila].isEmpty())
+            continue;
+        filas(ventana)->setCurrentItem(filas(ventana)->topLevelItem(fila));
+        scriptedDialogs().answers.enqueue(codigos[fila]);
+        errores.Editar1Click();
+    }
+}
+
+void acepto(QDialog& ventana)
+{
+    ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn1"))->click();
+}
+
+void cancelo(QDialog& ventana)
+{
+    ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->click();
+}
+}  // namespace
+
+TEST_F(RevisionErrores, ACustomerCodeIsStoredAndFixesEveryDocumentOfExactlyThatName)
+{
+    selecciono(kAcme10);
+    const QString abierta = uso_menu("VerErrores1", [](QDialog& ventana) {
+        EXPECT_EQ(ventana.windowTitle(), QStringLiteral("Errores de Codigos"));
+        EXPECT_EQ(ventana.size(), QSize(655, 209));
+        QTreeWidget* lista = filas(ventana);
+        EXPECT_EQ(lista->headerItem()->text(0), QStringLiteral("Tipo"));
+        EXPECT_EQ(lista->headerItem()->text(1), QStringLiteral("Texto"));
+        EXPECT_EQ(lista->headerItem()->text(2), QStringLiteral("Codigo Lumo"));
+        ASSERT_EQ(lista->topLevelItemCount(), 1);
+        EXPECT_EQ(lista->topLevelItem(0)->text(0), QStringLiteral("Codigo del Cliente"));
+        EXPECT_EQ(lista->topLevelItem(0)->text(1), QStringLiteral("ACME SA"));
+        EXPECT_EQ(lista->topLevelItem(0)->text(2), QString());
+
+        // "Editar" asks nothing without a selected row, and a cancelled box changes nothing.
+        static_cast<Tfrmerrores&>(ventana).Editar1Click();
+        EXPECT_EQ(scriptedDialogs().count(QStringLiteral("input")), 0);
+        lista->setCurrentItem(lista->topLevelItem(0));
+        static_cast<Tfrmerrores&>(ventana).Editar1Click();
+        EXPECT_EQ(lista->topLevelItem(0)->text(2), QString());
+
+        escribo_codigos(ventana, {QStringLiteral("4.1.07")});
+        EXPECT_EQ(scriptedDialogs().shown.last().caption, QStringLiteral("Ingrese Codigo Lumo"));
+        EXPECT_EQ(scriptedDialogs().shown.last().lines, QStringList{QStringLiteral("Codigo: ")});
+        EXPECT_EQ(lista->topLevelItem(0)->text(2), QStringLiteral("4.1.07"));
+        acepto(ventana);
+    });
+    EXPECT_EQ(abierta, QStringLiteral("Tfrmerrores"));
+
+    EXPECT_EQ(codigo_cliente("1"), QStringLiteral("[4.1.07]"));
+    EXPECT_TRUE(errores(kAcme10).isEmpty());
+    EXPECT_TRUE(errores(kAcme11).isEmpty());
+    EXPECT_TRUE(marcada_sin_errores(kAcme10));
+    EXPECT_TRUE(marcada_sin_errores(kAcme11));
+    EXPECT_EQ(errores(kAcmeMinus), QStringList{QStringLiteral("1:Acme SA")});
+    EXPECT_FALSE(marcada_sin_errores(kAcmeMinus));
+    EXPECT_EQ(scriptedDialogs().count(QStringLiteral("error")), 0);
+}
+
+TEST_F(RevisionErrores, AConceptCodeFixesItOnEveryDocumentAndATypeCodeIsNotStoredHere)
+{
+    // The note lists its concept twice: the first code is stored, the second
+    // row's error is gone by then and its code ignored.
+    selecciono(kNota20);
+    uso_menu("VerErrores1", [](QDialog& ventana) {
+        ASSERT_EQ(filas(ventana)->topLevelItemCount(), 2);
+        for (int fila = 0; fila < 2; ++fila) {
+            EXPECT_EQ(filas(ventana)->topLevelItem(fila)->text(0), QStringLiteral("Codigo del Concepto"));
+            EXPECT_EQ(filas(ventana)->topLevelItem(fila)->text(1), QStringLiteral("FLETE"));
+        }
+        escribo_codigos(ventana, {QStringLiteral("C1"), QStringLiteral("C2")});
+        acepto(ventana);
+    });
+    EXPECT_EQ(codigo_concepto(100), QStringLiteral("[C1]"));
+    EXPECT_TRUE(errores(kNota20).isEmpty());
+    EXPECT_TRUE(marcada_sin_errores(kNota20));
+    const QString error_tipo = QStringLiteral("0:No se definio codigo contable del Documento SIN CODIGO");
+    EXPECT_EQ(errores(kBeta13), QStringList{error_tipo});
+
+    selecciono(kBeta13);
+    uso_menu("VerErrores1", [](QDialog& ventana) {
+        ASSERT_EQ(filas(ventana)->topLevelItemCount(), 1);
+        EXPECT_EQ(filas(ventana)->topLevelItem(0)->text(0), QStringLiteral("Tipo de Documento"));
+        escribo_codigos(ventana, {QStringLiteral("TD")});
+        acepto(ventana);
+    });
+    EXPECT_EQ(errores(kBeta13), QStringList{error_tipo});
+    EXPECT_FALSE(marcada_sin_errores(kBeta13));
+    EXPECT_EQ(suite->valor("select count(*) from " + suite->fact + ".IMPR0005 where cod_ext='TD'"), QStringLiteral("0"));
+}
+
+TEST_F(RevisionErrores, AnUpdateThatFailsKeepsItsError)
+{
+    struct Caso {
+        Fila fila;
+        QString codigo;
+        QString error;
+    };
+    const Caso casos[] = {
+        // Longer than the column: the database rejects it.
+        {kAcme10, QStringLiteral("1234567890123"), QStringLiteral("1:ACME SA")},
+        // No concept bears the name, so no concept receives the code.
+        {kBeta14, QStringLiteral("Z9"), QStringLiteral("2:no se encontro: 57")},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.error.toStdString());
+        selecciono(caso.fila);
+        uso_menu("VerErrores1", [&](QDialog& ventana) {
+            escribo_codigos(ventana, {caso.codigo});
+            acepto(ventana);
+        });
+        EXPECT_EQ(errores(caso.fila), QStringList{caso.error});
+        EXPECT_FALSE(marcada_sin_errores(caso.fila));
+    }
+    EXPECT_EQ(codigo_cliente("1"), QString());
+    EXPECT_EQ(suite->valor("select count(*) from " + suite->fact + ".C0000010 where codext='Z9'"), QStringLiteral("0"));
+    EXPECT_EQ(errores(kAcme11), QStringList{QStringLiteral("1:ACME SA")});
+}
+
+TEST_F(RevisionErrores, CancelStoresNothingAndLeavesTheListAlone)
+{
+    docs()->topLevelItem(kAcme10)->setCheckState(0, Qt::Checked);
+    selecciono(kAcme10);
+    uso_menu("VerErrores1", [](QDialog& ventana) {
+        escribo_codigos(ventana, {QStringLiteral("4.1.07")});
+        cancelo(ventana);
+    });
+    EXPECT_EQ(codigo_cliente("1"), QString());
+    EXPECT_EQ(errores(kAcme10), QStringList{QStringLiteral("1:ACME SA")});
+    EXPECT_EQ(docs()->topLevelItem(kAcme10)->checkState(0), Qt::Checked);
+}
+
+TEST_F(RevisionErrores, ADoubleClickOpensTheReviewOnlyForADocumentWithErrors)
+{
+    const auto doble_click = [this](Fila fila) {
+        selecciono(fila);
+        return con_modal([&] { emit docs()->itemDoubleClicked(docs()->topLevelItem(fila), 0); },
+                         [](QDialog& ventana) { cancelo(ventana); });
+    };
+    EXPECT_EQ(doble_click(kBeta15), QString());
+    EXPECT_EQ(doble_click(kBeta13), QStringLiteral("Tfrmerrores"));
+}
+
+TEST_F(RevisionErrores, WithoutASelectedRowNeitherCommandOpensAnything)
+{
+    docs()->clearSelection();
+    docs()->setCurrentItem(nullptr);
+    const auto abre = [](QDialog&) { ADD_FAILURE() << "a window opened"; };
+    EXPECT_EQ(uso_menu("VerErrores1", abre), QString());
+    EXPECT_EQ(uso_menu("ModificarCodigo1", abre), QString());
+}
+
+TEST_F(RevisionErrores, ModificarCodigoShowsTheCustomerCodeAndStoresWhatTheRowHolds)
+{
+    struct Caso {
+        Fila fila;
+        QString cliente;
+        QString mostrado;
+        QString escrito;
+        QString guardado;
+    };
+    const Caso casos[] = {
+        // Confirmed untouched, the blank-filled form shown is stored.
+        {kBeta15, QStringLiteral("2"), QStringLiteral("B1          "), QString(), QStringLiteral("[B1          ]")},
+        {kAcme10, QStringLiteral("1"), QString(12, QLatin1Char(' ')), QStringLiteral("N7"), QStringLiteral("[N7]")},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.cliente.toStdString());
+        selecciono(caso.fila);
+        const TForm1* ventana_principal = &this->ventana;
+        uso_menu("ModificarCodigo1", [&](QDialog& ventana) {
+            ASSERT_EQ(filas(ventana)->topLevelItemCount(), 1);
+            EXPECT_EQ(filas(ventana)->topLevelItem(0)->text(0), QStringLiteral("Codigo del Cliente"));
+            EXPECT_EQ(filas(ventana)->topLevelItem(0)->text(1), ventana_principal->documentos.get_item(caso.fila)->cliente);
+            EXPECT_EQ(filas(ventana)->topLevelItem(0)->text(2), caso.mostrado);
+            escribo_codigos(ventana, {caso.escrito});
+            acepto(ventana);
+        });
+        EXPECT_EQ(codigo_cliente(caso.cliente), caso.guardado);
+    }
+    // No error is dropped: the document keeps it until the next search.
+    EXPECT_EQ(errores(kAcme10), QStringList{QStringLiteral("1:ACME SA")});
+    EXPECT_FALSE(marcada_sin_errores(kAcme10));
+}

@@ -1,0 +1,310 @@
+#include "Funciones.h"
+#include "registros_lumo.h"
+#include "suite_lumo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+QByteArray fijo(const QByteArray& texto, int ancho)
+{
+    return texto.leftJustified(ancho, ' ', true);
+}
+
+QByteArray blancos(int ancho)
+{
+    return QByteArray(ancho, ' ');
+}
+
+// A header record written field by field from the record's table.
+QByteArray cabecera_esperada(const QByteArray& fecha, const QByteArray& codigo_tipo, const QByteArray& numero,
+                             const QByteArray& vencimiento, const QByteArray& transporte)
+{
+    return "C" + fecha + fijo(codigo_tipo, 6) + numero + blancos(6) + "UYU" + fijo("4.1.01", 12)
+           + fijo("ACME SA", 31) + fijo("MONTEVIDEO", 20) + fijo("AV. 18 DE JULIO 1234", 30) + "RUT"
+           + fijo("15", 12) + blancos(24) + "00000+00000+00000+00000+" + "02835800000" + blancos(3) + vencimiento
+           + vencimiento + "0000000000000" + fijo(transporte, 104)
+           + QByteArray("00000000000000      ").repeated(20) + "00"
+           + QByteArray("000000000000000000000+").repeated(24);
+}
+
+QByteArray linea_esperada(const QByteArray& codigo_contable, const QByteArray& concepto, const QByteArray& importe,
+                          const QByteArray& descripcion)
+{
+    return "LS" + fijo(codigo_contable, 12) + concepto + blancos(4) + "200000000100000" + importe
+           + "+00000+00000+00000+00000+" + fijo(descripcion, 40) + blancos(12) + "00";
+}
+
+int numero_archivo()
+{
+    int numero = 0;
+    lee_entero(QStringLiteral("ID_EXPORTACION"), numero);
+    return numero;
+}
+
+class Exportacion : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { suite = new SuiteLumo(QStringLiteral("varnel_exp")); }
+    static void TearDownTestSuite() { delete suite; }
+
+    void SetUp() override
+    {
+        scriptedDialogs().clear();
+        ASSERT_TRUE(ventana.FormCreate(suite->argumentos())) << scriptedDialogs().last("error").toStdString();
+        suite->vacio_tablas();
+        const QString f = suite->fact + QLatin1Char('.');
+        suite->ejecuto({
+            QStringLiteral("insert into ") + suite->depo
+                + QStringLiteral(".DUA00004 values ('15', 'ACME SA', '4.1.01', 'MONTEVIDEO', 'AV. 18 DE JULIO 1234', 2)"),
+            "insert into " + f + "explumotdoc values (2, 'RUT')",
+            "insert into " + f + "explumomon values (858, 'UYU')",
+            "insert into " + f + "C0000010 values (100, 'FLETE', '5.1.01'), (200, 'DESCUENTO', '5.2.02'), "
+                                 "(300, 'SIN CODIGO', NULL)",
+        });
+        ASSERT_TRUE(carpeta.isValid());
+        graba_string(QStringLiteral("DIRECTORIO"), carpeta.path() + QLatin1Char('/'));
+        graba_entero(QStringLiteral("ID_EXPORTACION"), 41);
+        scriptedDialogs().clear();
+    }
+
+    // Invoices 10 and 11 of ACME SA, two lines each, coded and unexported.
+    void dos_facturas()
+    {
+        const QString f = suite->fact + QLatin1Char('.');
+        suite->ejecuto({
+            "insert into " + f + "C1000014 values "
+                                 "(10, 901, '000123', 'ACME SA', '2024-01-15', 858, 30, 'CAMION 12', 0, 0), "
+                                 "(11, 901, '124', 'ACME SA', '2024-01-16', 858, 0, '', 0, 0)",
+            "insert into " + f + "C0000015 values (10, 2, 200, -12.5, 'DESCUENTO AÑO € Ж'), "
+                                 "(10, 1, 100, 1.234567, 'FLETE MARITIMO'), "
+                                 "(11, 1, 100, 1, 'UNO'), (11, 2, 100, 2, 'DOS')",
+        });
+    }
+
+    void genero()
+    {
+        ventana.findChild<QAbstractButton*>(QStringLiteral("btnGenerarArchivo"))->click();
+    }
+
+    QStringList archivos() const { return QDir(carpeta.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    QString marcas() const
+    {
+        return suite->valor("select group_concat(concat(codigo, '=', coalesce(id_exportacion, 'NULL')) order by codigo) from "
+                            + suite->fact + ".C1000014");
+    }
+
+    static SuiteLumo* suite;
+    TForm1 ventana;
+    QTemporaryDir carpeta;
+};
+
+SuiteLumo* Exportacion::suite = nullptr;
+}  // namespace
+
+TEST_F(Exportacion, WritesEveryRecordOfTheExportedDocumentsAndMarksThem)
+{
+    const QString f = suite->fact + QLatin1Char('.');
+    suite->ejecuto({
+        "insert into " + f + "C1000014 values (10, 901, '000123', 'ACME SA', '2024-01-15', 858, 30, 'CAMION 12', 0, 0)",
+        "insert into " + f + "C0000015 values (10, 2, 200, -12.5, 'DESCUENTO AÑO € Ж'), "
+                             "(10, 1, 100, 1.234567, 'FLETE MARITIMO')",
+        "insert into " + f + "C0000022 values (20, 902, '45', 'ACME SA', '2024-01-20', 858, NULL, NULL)",
+        "insert into " + f + "C0000023 values (20, 1, 10, 1, 3.5, 'DEVOLUCION')",
+    });
+    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+    ASSERT_EQ(ventana.documentos.Count(), 2);
+
+    genero();
+
+    EXPECT_EQ(scriptedDialogs().count("error"), 0) << scriptedDialogs().last("error").toStdString();
+    EXPECT_EQ(scriptedDialogs().last("information"), QStringLiteral("Archivo Generado"));
+    ASSERT_EQ(archivos(), QStringList{QStringLiteral("LUMO00000041.txt")});
+    QFile archivo(carpeta.filePath(QStringLiteral("LUMO00000041.txt")));
+    ASSERT_TRUE(archivo.open(QIODevice::ReadOnly));
+    const QByteArray esperado =
+        cabecera_esperada("20240115", "FA", "000123", "20240214", "CAMION 12") + "\r\n"
+        + linea_esperada("5.1.01", "000100", "+00000000000123457", "FLETE MARITIMO") + "\r\n"
+        + linea_esperada("5.2.02", "000200", "-00000000001250000", "DESCUENTO A\xD1O \x80 ?") + "\r\n"
+        + cabecera_esperada("20240120", "NC", "000045", "20240120", "") + "\r\n"
+        + linea_esperada("5.1.01", "000100", "+00000000000350000", "DEVOLUCION") + "\r\n";
+    EXPECT_EQ(archivo.readAll(), esperado);
+
+    EXPECT_EQ(marcas(), QStringLiteral("10=1"));
+    EXPECT_EQ(suite->valor("select id_exportacion from " + f + "C0000022 where codigo=20"), QStringLiteral("1"));
+    EXPECT_EQ(numero_archivo(), 42);
+    // The exported rows stay listed and ticked until the next search, which no longer finds them.
+    ASSERT_EQ(lista(ventana)->topLevelItemCount(), 2);
+    EXPECT_EQ(lista(ventana)->topLevelItem(0)->checkState(0), Qt::Checked);
+    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+    EXPECT_EQ(ventana.documentos.Count(), 0);
+}
+
+TEST_F(Exportacion, FileIsNamedAfterTheFileNumberWhichThenAdvances)
+{
+    struct Caso {
+        int numero;
+        QString nombre;
+        int siguiente;
+    };
+    const Caso casos[] = {
+        {0, QStringLiteral("LUMO00000001.txt"), 2},
+        {41, QStringLiteral("LUMO00000041.txt"), 42},
+        {123456789, QStringLiteral("LUMO123456789.txt"), 123456790},
+    };
+    dos_facturas();
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.numero);
+        suite->ejecuto({"update " + suite->fact + ".C1000014 set id_exportacion=0 where codigo>0"});
+        graba_entero(QStringLiteral("ID_EXPORTACION"), caso.numero);
+        busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+        genero();
+        EXPECT_TRUE(QFile::exists(carpeta.filePath(caso.nombre)));
+        EXPECT_EQ(numero_archivo(), caso.siguiente);
+    }
+    EXPECT_EQ(archivos().size(), 3);
+    EXPECT_EQ(scriptedDialogs().count("error"), 0);
+}
+
+TEST_F(Exportacion, NothingHappensWithoutATickedErrorFreeRow)
+{
+    dos_facturas();
+    // Invoice 12 lacks a concept code: it is listed with an error.
+    suite->ejecuto({"insert into " + suite->fact + ".C1000014 values (12, 901, '9', 'ACME SA', '2024-01-17', 858, 0, '', 0, 0)",
+                    "insert into " + suite->fact + ".C0000015 values (12, 1, 300, 1, 'X')"});
+    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+    QTreeWidget* docs = lista(ventana);
+    ASSERT_EQ(docs->topLevelItemCount(), 3);
+    docs->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    docs->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    docs->topLevelItem(2)->setCheckState(0, Qt::Checked);
+    scriptedDialogs().clear();
+
+    genero();
+
+    EXPECT_TRUE(archivos().isEmpty());
+    EXPECT_EQ(marcas(), QStringLiteral("10=0,11=0,12=0"));
+    EXPECT_EQ(numero_archivo(), 41);
+    EXPECT_TRUE(scriptedDialogs().shown.isEmpty());
+}
+
+TEST_F(Exportacion, AMarkThatFailsLeavesNoMarkNoFileAndTheSameNumber)
+{
+    dos_facturas();
+    suite->ejecuto({"create trigger " + suite->fact + ".rechazo_marca before update on " + suite->fact
+                    + ".C1000014 for each row begin if NEW.codigo = 11 then "
+                      "signal sqlstate '45000' set message_text = 'marca rechazada'; end if; end"});
+    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+    ASSERT_EQ(ventana.documentos.Count(), 2);
+
+    genero();
+
+    EXPECT_TRUE(scriptedDialogs().last("error").contains(QStringLiteral("marca rechazada")))
+        << scriptedDialogs().last("error").toStdString();
+    EXPECT_EQ(scriptedDialogs().count("information"), 0);
+    EXPECT_EQ(marcas(), QStringLiteral("10=0,11=0"));
+    EXPECT_TRUE(archivos().isEmpty()) << archivos().join(' ').toStdString();
+    EXPECT_EQ(numero_archivo(), 41);
+}
+
+TEST_F(Exportacion, AnUnwritableFolderLeavesNoMark)
+{
+    dos_facturas();
+    QFile regular(carpeta.filePath(QStringLiteral("no_es_carpeta")));
+    ASSERT_TRUE(regular.open(QIODevice::WriteOnly));
+    regular.close();
+    graba_string(QStringLiteral("DIRECTORIO"), regular.fileName() + QLatin1Char('/'));
+    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+
+    genero();
+
+    EXPECT_TRUE(scriptedDialogs().last("error").contains(QStringLiteral("LUMO00000041.txt")))
+        << scriptedDialogs().last("error").toStdString();
+    EXPECT_EQ(marcas(), QStringLiteral("10=0,11=0"));
+    EXPECT_EQ(numero_archivo(), 41);
+    EXPECT_EQ(archivos(), QStringList{QStringLiteral("no_es_carpeta")});
+}
+
+TEST_F(Exportacion, AnEarlierFileOfTheSameNameIsNeverReplaced)
+{
+    dos_facturas();
+    QFile anterior(carpeta.filePath(QStringLiteral("LUMO00000041.txt")));
+    ASSERT_TRUE(anterior.open(QIODevice::WriteOnly));
+    anterior.write("exportacion anterior\r\n");
+    anterior.close();
+    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+
+    genero();
+
+    EXPECT_TRUE(scriptedDialogs().last("error").contains(anterior.fileName()))
+        << scriptedDialogs().last("error").toStdString();
+    ASSERT_TRUE(anterior.open(QIODevice::ReadOnly));
+    EXPECT_EQ(anterior.readAll(), QByteArray("exportacion anterior\r\n"));
+    EXPECT_EQ(archivos(), QStringList{QStringLiteral("LUMO00000041.txt")});
+    EXPECT_EQ(marcas(), QStringLiteral("10=0,11=0"));
+    EXPECT_EQ(numero_archivo(), 41);
+}
+
+TEST(RegistrosLumo, AmountsAreSignedHundredThousandths)
+{
+    const std::pair<double, QString> casos[] = {
+        {-12.5, QStringLiteral("-00000000001250000")},
+        {1.234567, QStringLiteral("+00000000000123457")},
+        {0, QStringLiteral("+00000000000000000")},
+        {-0.000001, QStringLiteral("-00000000000000000")},
+        {0.000005, QStringLiteral("+00000000000000001")},
+        {123456789012.5, QStringLiteral("+12345678901250000")},
+    };
+    for (const auto& [importe, esperado] : casos)
+        EXPECT_EQ(importe_lumo(importe), esperado) << importe;
+}
+
+TEST(RegistrosLumo, DocumentNumberIsTheTextsLeadingInteger)
+{
+    const std::pair<QString, qint64> casos[] = {
+        {QStringLiteral("000123"), 123}, {QStringLiteral("123/A"), 123}, {QStringLiteral("12AB"), 12},
+        {QStringLiteral("A-15"), 0},     {QString(), 0},                 {QStringLiteral("  -15"), -15},
+        {QStringLiteral("-15/2"), 15},   {QStringLiteral("$1F"), 31},    {QStringLiteral("0x10"), 16},
+        {QStringLiteral("99999999999"), 999999999},
+    };
+    for (const auto& [texto, esperado] : casos)
+        EXPECT_EQ(valor_numerico_inicial(texto), esperado) << texto.toStdString();
+}
+
+TEST(RegistrosLumo, WideFieldsMoveTheLaterOnesAndLongTextsAreCut)
+{
+    TDocumento documento;
+    documento.numero = QStringLiteral("1234567");
+    documento.cliente = QStringLiteral("UN CLIENTE CON UN NOMBRE DE MAS DE TREINTA Y UN CARACTERES");
+    documento.transporte = QString(110, QLatin1Char('T'));
+    documento.fecha = EncodeDate(2024, 1, 15);
+    TDatosCabecera datos;
+    datos.codigo_tipo = QStringLiteral("FA");
+    datos.moneda = QStringLiteral("UYU");
+    const QString cabecera = registro_cabecera(documento, datos);
+    EXPECT_EQ(cabecera.size(), 1263 + 1 + 6);
+    EXPECT_EQ(cabecera.mid(15, 7), QStringLiteral("1234567"));
+    EXPECT_EQ(cabecera.mid(28, 3), QStringLiteral("UYU"));
+    EXPECT_EQ(cabecera.mid(43, 31), documento.cliente.left(31));
+    EXPECT_EQ(cabecera.mid(230, 110), documento.transporte);
+    EXPECT_TRUE(cabecera.endsWith(QStringLiteral("00") + QStringLiteral("000000000000000000000+").repeated(24)));
+
+    TLineaDocumento linea;
+    linea.concepto = 1234567;
+    linea.descripcion = QString(50, QLatin1Char('D'));
+    const QString registro = registro_linea(linea, QStringLiteral("1.2"));
+    EXPECT_EQ(registro.size(), 137);
+    EXPECT_EQ(registro.mid(14, 7), QStringLiteral("1234567"));
+    EXPECT_EQ(registro.mid(83, 40), QString(40, QLatin1Char('D')));
+    EXPECT_EQ(registro.mid(123), QString(12, QLatin1Char(' ')) + QStringLiteral("00"));
+
+    linea.concepto = -4;
+    EXPECT_EQ(registro_linea(linea, QString()).mid(14, 6), QStringLiteral("000000"));
+}
+
+TEST(RegistrosLumo, FileIsWindows1252WithCrLfAfterEveryRecord)
+{
+    const QStringList registros = {QStringLiteral("Año 1€"), QStringLiteral("Жő"), QString()};
+    EXPECT_EQ(contenido_archivo(registros), QByteArray("A\xF1o 1\x80\r\n??\r\n\r\n"));
+}

@@ -1,0 +1,284 @@
+#include "Unit1.h"
+
+#include "DateTime.h"
+#include "ScriptedDialogs.h"
+#include "TestDatabases.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QStyleOptionViewItem>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+// The window connects by the fixed aliases "varnel" and "aduana_depo"; here they
+// and the warehouse alias point at databases of this test's own.
+const QString kBaseFact = QStringLiteral("unit1_fact");
+const QString kBaseDepo = QStringLiteral("unit1_depo");
+const QString kBaseAduana = QStringLiteral("unit1_aduana");
+const QStringList kArgumentos = {QStringLiteral("VarnelLumo"), QStringLiteral("/ALIAS_DEPO=unit1_depo")};
+
+void creo_base(const QString& base)
+{
+    execOn(kMariaDbAlias, {QStringLiteral("drop database if exists ") + base, QStringLiteral("create database ") + base});
+}
+
+void borro_base(const QString& base)
+{
+    execOn(kMariaDbAlias, {QStringLiteral("drop database if exists ") + base});
+}
+
+class VentanaPrincipal : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        addMariaDbDataSource(QStringLiteral("varnel"), kBaseFact);
+        addMariaDbDataSource(QStringLiteral("UNIT1_DEPO"), kBaseDepo);
+        addMariaDbDataSource(QStringLiteral("aduana_depo"), kBaseAduana);
+    }
+
+    void SetUp() override
+    {
+        scriptedDialogs().clear();
+        for (const QString& base : {kBaseFact, kBaseDepo, kBaseAduana})
+            creo_base(base);
+    }
+
+    template <class Control>
+    Control* control(const QString& nombre)
+    {
+        auto* encontrado = ventana.findChild<Control*>(nombre);
+        EXPECT_NE(encontrado, nullptr) << nombre.toStdString();
+        return encontrado;
+    }
+
+    QTreeWidget* docs() { return control<QTreeWidget>(QStringLiteral("docs")); }
+
+    TDocumento* agrego_documento(int tipo, int moneda, bool con_error)
+    {
+        TDocumento* documento = ventana.documentos.add();
+        documento->tipo = tipo;
+        documento->moneda = moneda;
+        documento->numero = QStringLiteral("A-%1").arg(ventana.documentos.Count());
+        documento->cliente = QStringLiteral("CLIENTE %1").arg(ventana.documentos.Count());
+        documento->fecha = EncodeDate(2025, 3, 15);
+        if (con_error) {
+            TError* error = documento->errores.add();
+            error->tipo = 1;
+            error->nombre = documento->cliente;
+        }
+        return documento;
+    }
+
+    QBrush fondo_de_fila(int fila, int columna)
+    {
+        QStyleOptionViewItem opcion;
+        ventana.docsCustomDrawItem(opcion, docs()->model()->index(fila, columna));
+        return opcion.backgroundBrush;
+    }
+
+    TForm1 ventana;
+};
+}  // namespace
+
+TEST_F(VentanaPrincipal, ControlsCarryTheirCaptionsAndColumns)
+{
+    EXPECT_EQ(ventana.windowTitle(), QStringLiteral("Exportacion a Lumo"));
+    EXPECT_EQ(ventana.size(), QSize(687, 348));
+
+    const QList<std::pair<QString, QString>> casillas = {
+        {QStringLiteral("facturas"), QStringLiteral("Facturas")},
+        {QStringLiteral("recibos"), QStringLiteral("Recibos")},
+        {QStringLiteral("notas"), QStringLiteral("Notas de Credito")},
+        {QStringLiteral("debito"), QStringLiteral("Nota de Debito")},
+    };
+    for (const auto& [nombre, texto] : casillas) {
+        auto* casilla = control<QCheckBox>(nombre);
+        EXPECT_EQ(casilla->text(), texto);
+        EXPECT_TRUE(casilla->isChecked()) << nombre.toStdString();
+    }
+    for (const QString& nombre : {QStringLiteral("desde"), QStringLiteral("hasta")})
+        EXPECT_EQ(control<QLineEdit>(nombre)->maxLength(), 10);
+    EXPECT_TRUE(control<QProgressBar>(QStringLiteral("barra"))->isHidden());
+
+    const QStringList titulos = {QStringLiteral("Tipo Documento"), QStringLiteral("Numero"), QStringLiteral("Cliente"),
+                                 QStringLiteral("Fecha"), QStringLiteral("Moneda")};
+    const int anchos[] = {135, 100, 240, 90, 100};
+    ASSERT_EQ(docs()->columnCount(), 5);
+    for (int columna = 0; columna < 5; ++columna) {
+        EXPECT_EQ(docs()->headerItem()->text(columna), titulos[columna]);
+        EXPECT_EQ(docs()->columnWidth(columna), anchos[columna]);
+    }
+
+    auto* pop = control<QMenu>(QStringLiteral("pop"));
+    ASSERT_EQ(pop->actions().size(), 2);
+    EXPECT_EQ(pop->actions()[0]->text(), QStringLiteral("Ver Errores"));
+    EXPECT_EQ(pop->actions()[1]->text(), QStringLiteral("Modificar Codigo"));
+}
+
+TEST_F(VentanaPrincipal, InitialDatesRunFromTheFirstOfTheMonthToToday)
+{
+    ventana.seteo_fechas_iniciales(EncodeDate(2025, 3, 15));
+    EXPECT_EQ(control<QLineEdit>(QStringLiteral("desde"))->text(), QStringLiteral("01/03/2025"));
+    EXPECT_EQ(control<QLineEdit>(QStringLiteral("hasta"))->text(), QStringLiteral("15/03/2025"));
+}
+
+TEST(LineaDeComandos, WarehouseAliasComesFromTheLastSwitchBeforeAnEmptyArgument)
+{
+    struct Caso {
+        QStringList argumentos;
+        QString alias;
+    };
+    const QString programa = QStringLiteral("VarnelLumo");
+    const Caso casos[] = {
+        {{programa}, QString()},
+        {{programa, QStringLiteral("/alias_depo=stock")}, QStringLiteral("STOCK")},
+        {{programa, QStringLiteral("/ALIAS_DEPO=")}, QString()},
+        {{programa, QStringLiteral("/ALIAS_DEPO=A=B")}, QStringLiteral("A")},
+        {{programa, QStringLiteral(" /Alias_Depo = deposito ")}, QStringLiteral("DEPOSITO")},
+        {{programa, QStringLiteral("/ALIAS_DEPO=uno"), QStringLiteral("/ALIAS_DEPO=dos")}, QStringLiteral("DOS")},
+        {{programa, QStringLiteral("/ALIAS_DEPO=uno"), QStringLiteral("/OTRO=dos")}, QStringLiteral("UNO")},
+        {{programa, QString(), QStringLiteral("/ALIAS_DEPO=uno")}, QString()},
+        {{programa, QStringLiteral("/ALIAS_DEPO=uno"), QString(), QStringLiteral("/ALIAS_DEPO=dos")},
+         QStringLiteral("UNO")},
+        {{QStringLiteral("/ALIAS_DEPO=programa")}, QString()},
+    };
+    for (const Caso& caso : casos)
+        EXPECT_EQ(TForm1::doy_alias_deposito(caso.argumentos), caso.alias) << caso.argumentos.join('|').toStdString();
+}
+
+TEST_F(VentanaPrincipal, StartUpOpensTheThreeDatabasesAndItsModules)
+{
+    ASSERT_TRUE(ventana.FormCreate(kArgumentos));
+    EXPECT_EQ(scriptedDialogs().shown.size(), 0);
+    EXPECT_EQ(ventana.id_exportacion, 1);
+    EXPECT_EQ(ventana.documentos.Count(), 0);
+    EXPECT_TRUE(ventana.archivo.isEmpty());
+    EXPECT_EQ(docs()->topLevelItemCount(), 0);
+    EXPECT_EQ(control<QLineEdit>(QStringLiteral("hasta"))->text(), FormatDateTime(QStringLiteral("dd/mm/yyyy"), Now()));
+    EXPECT_EQ(control<QLineEdit>(QStringLiteral("desde"))->text(),
+              QStringLiteral("01/") + FormatDateTime(QStringLiteral("mm/yyyy"), Now()));
+
+    // The modules made their tables in the invoicing and customs databases.
+    EXPECT_EQ(scalarOn(kMariaDbAlias, QStringLiteral("select nombre from unit1_fact.IMPR0005 where codigo=1")),
+              QStringLiteral("FACTURA CREDITO"));
+    EXPECT_EQ(scalarOn(kMariaDbAlias, QStringLiteral("select count(*) from unit1_aduana.D0000010")), QStringLiteral("25"));
+}
+
+TEST_F(VentanaPrincipal, EachFailedConnectionIsReportedWithItsAlias)
+{
+    struct Caso {
+        QString base_ausente;
+        QStringList argumentos;
+        QString mensaje;
+    };
+    const Caso casos[] = {
+        {kBaseFact, kArgumentos, QStringLiteral("No se pudo conectar a la base de dats. | Alias = varnel")},
+        {QString(), {QStringLiteral("VarnelLumo")}, QStringLiteral("No se pudo conectar a la base de Deposito. | Alias = ")},
+        {QString(), {QStringLiteral("VarnelLumo"), QStringLiteral("/alias_depo=nada")},
+         QStringLiteral("No se pudo conectar a la base de Deposito. | Alias = NADA")},
+        {kBaseDepo, kArgumentos, QStringLiteral("No se pudo conectar a la base de Deposito. | Alias = UNIT1_DEPO")},
+        {kBaseAduana, kArgumentos, QStringLiteral("No se pudo conectar a la base de Aduana. | Alias = aduana_depo")},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.mensaje.toStdString());
+        SetUp();
+        if (!caso.base_ausente.isEmpty())
+            borro_base(caso.base_ausente);
+        TForm1 otra;
+        EXPECT_FALSE(otra.FormCreate(caso.argumentos));
+        ASSERT_EQ(scriptedDialogs().shown.size(), 1);
+        EXPECT_EQ(scriptedDialogs().last(QStringLiteral("error")), caso.mensaje);
+        EXPECT_FALSE(otra.isVisible());
+    }
+}
+
+TEST_F(VentanaPrincipal, ADocumentTypeModuleThatCannotStartEndsTheStartUp)
+{
+    // IMPR0001 makes the module take its tables as present; IMPR0004 is missing.
+    execOn(kMariaDbAlias, {QStringLiteral("create table unit1_fact.IMPR0001 (codigo integer, nombre varchar(100))")});
+    EXPECT_FALSE(ventana.FormCreate(kArgumentos));
+    ASSERT_EQ(scriptedDialogs().count(QStringLiteral("error")), 1);
+    EXPECT_TRUE(scriptedDialogs().last(QStringLiteral("error")).contains(QStringLiteral("IMPR0004"), Qt::CaseInsensitive))
+        << scriptedDialogs().last(QStringLiteral("error")).toStdString();
+}
+
+TEST_F(VentanaPrincipal, ACurrencyModuleThatCannotStartEndsTheStartUp)
+{
+    // A view over a dropped table can neither be read nor be replaced by the table.
+    execOn(kMariaDbAlias, {QStringLiteral("create table unit1_aduana.base_moneda (codigo integer)"),
+                           QStringLiteral("create view unit1_aduana.D0000010 as select codigo from unit1_aduana.base_moneda"),
+                           QStringLiteral("drop table unit1_aduana.base_moneda")});
+    EXPECT_FALSE(ventana.FormCreate(kArgumentos));
+    ASSERT_EQ(scriptedDialogs().count(QStringLiteral("error")), 1);
+    EXPECT_FALSE(scriptedDialogs().last(QStringLiteral("error")).isEmpty());
+}
+
+TEST_F(VentanaPrincipal, ListShowsEachDocumentWithItsNamesAndExportableState)
+{
+    ASSERT_TRUE(ventana.FormCreate(kArgumentos));
+    agrego_documento(1, 840, false);
+    agrego_documento(99, 999, true);
+    ventana.muestro_documentos();
+
+    ASSERT_EQ(docs()->topLevelItemCount(), 2);
+    const QTreeWidgetItem* limpio = docs()->topLevelItem(0);
+    EXPECT_EQ(limpio->text(0), QStringLiteral("FACTURA CREDITO"));
+    EXPECT_EQ(limpio->text(1), QStringLiteral("A-1"));
+    EXPECT_EQ(limpio->text(2), QStringLiteral("CLIENTE 1"));
+    EXPECT_EQ(limpio->text(3), QStringLiteral("15/03/2025"));
+    EXPECT_EQ(limpio->text(4), QStringLiteral("DOLARES AMERICANOS"));
+    EXPECT_EQ(limpio->checkState(0), Qt::Checked);
+    EXPECT_EQ(TForm1::sangria(limpio), 0);
+
+    const QTreeWidgetItem* con_errores = docs()->topLevelItem(1);
+    EXPECT_EQ(con_errores->text(0), QString());
+    EXPECT_EQ(con_errores->text(4), QString());
+    EXPECT_EQ(con_errores->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(TForm1::sangria(con_errores), 1);
+
+    for (int columna = 0; columna < 5; ++columna) {
+        EXPECT_EQ(fondo_de_fila(0, columna).style(), Qt::NoBrush);
+        EXPECT_EQ(fondo_de_fila(1, columna).color(), QColor(0xC0, 0xC0, 0xC0));
+    }
+
+    // The list really paints through the handler.
+    ventana.show();
+    docs()->clearSelection();
+    docs()->setCurrentItem(nullptr);
+    const QImage imagen = docs()->viewport()->grab().toImage();
+    const auto color_en = [&](int fila) {
+        const QRect celda = docs()->visualItemRect(docs()->topLevelItem(fila));
+        return QColor(imagen.pixel(docs()->columnViewportPosition(2) + docs()->columnWidth(2) - 3, celda.center().y()));
+    };
+    EXPECT_EQ(color_en(1), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_NE(color_en(0), QColor(0xC0, 0xC0, 0xC0));
+}
+
+TEST_F(VentanaPrincipal, RefillingReplacesTheUsersTicksAndFollowsFixedErrors)
+{
+    ASSERT_TRUE(ventana.FormCreate(kArgumentos));
+    agrego_documento(1, 840, false);
+    TDocumento* con_error = agrego_documento(2, 840, true);
+    ventana.muestro_documentos();
+    docs()->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    docs()->topLevelItem(1)->setCheckState(0, Qt::Checked);
+
+    con_error->errores.Delete(0);
+    ventana.muestro_documentos();
+
+    ASSERT_EQ(docs()->topLevelItemCount(), 2);
+    for (int fila = 0; fila < 2; ++fila) {
+        EXPECT_EQ(docs()->topLevelItem(fila)->checkState(0), Qt::Checked);
+        EXPECT_EQ(TForm1::sangria(docs()->topLevelItem(fila)), 0);
+        EXPECT_EQ(fondo_de_fila(fila, 0).style(), Qt::NoBrush);
+    }
+
+    ventana.documentos.Clear();
+    ventana.muestro_documentos();
+    EXPECT_EQ(docs()->topLevelItemCount(), 0);
+}
