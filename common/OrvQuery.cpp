@@ -291,11 +291,16 @@ QString TOrvQuery::ExecSQL()
                               text);
         return {};
     }
-    if (Tipo == BdWebData)
-        return ejecuto_remoto();
-    ++statementsSent;
-    static_cast<OdbcDataset*>(dataset())->ExecSQL();
-    return {};
+    QString respuesta;
+    if (Tipo == BdWebData) {
+        respuesta = ejecuto_remoto();
+    } else {
+        ++statementsSent;
+        static_cast<OdbcDataset*>(dataset())->ExecSQL();
+    }
+    if (FValidarUpdate)
+        Seteo_Vigencia(doy_tabla_sql(text), QString());
+    return respuesta;
 }
 
 void TOrvQuery::abro_remoto()

@@ -69,6 +69,15 @@ public:
                                     const QString& Condicion_where = QString());
     bool set_value_for_all(const QString& campo, const QString& tabla, const QString& value, TFieldType Tipo_dato);
 
+    // Change stamps of the tables in TABLESUPDATE, written while ValidarUpdate is on.
+    bool Datos_Vigentes(const QString& tabla);
+    void Seteo_Vigencia(const QString& tabla, const QString& Vigencia);
+    // Next codes: the table's maximum plus one, reserved at once by inserting a row with only the key.
+    int ProximoCodigo(const QString& Tabla, int ValorID, const QString& nombre_clave);
+    int ProximoCodigoNombre(const QString& Tabla, const QString& campo, int ValorID);
+    // The table a statement changes, upper-cased; public so its rules can be checked.
+    static QString doy_tabla_sql(const QString& sentencia);
+
     // The COUNT statements the row counts derive; public so their rules can be checked.
     static QString sentencia_cuento_registros(const QString& texto);
     static QString sentencia_cuento_registros_x(const QString& texto);
@@ -103,6 +112,9 @@ private:
     bool FValidarUpdate = false;
     QString LastUpdate;
 };
+
+// Every run of two or more blanks becomes one blank.
+QString quito_dobles_espacios(const QString& texto);
 
 // The field type a remote answer's type name stands for.
 TFieldType doy_tipo_campo(const QString& nombre);

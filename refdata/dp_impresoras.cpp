@@ -24,6 +24,34 @@ constexpr TipoInicial kTiposIniciales[] = {
 
 constexpr TipoInicial kTipoDebito = {5, "FACTURA DEBITO", "F"};
 
+// A list's items change without a redraw until the bracket closes, also when a statement fails.
+class ActualizacionLista {
+public:
+    explicit ActualizacionLista(QWidget& lista) : lista(lista), habilitada(lista.updatesEnabled())
+    {
+        lista.setUpdatesEnabled(false);
+    }
+    ~ActualizacionLista() { lista.setUpdatesEnabled(habilitada); }
+    ActualizacionLista(const ActualizacionLista&) = delete;
+    ActualizacionLista& operator=(const ActualizacionLista&) = delete;
+
+private:
+    QWidget& lista;
+    bool habilitada;
+};
+
+// Right-aligned number text: blanks in front up to the width, never cut.
+QString alineado(int valor, int ancho)
+{
+    return QStringLiteral("%1").arg(valor, ancho);
+}
+
+QStringList lineas_numeracion(int impresora, int tipo)
+{
+    return {QStringLiteral("select * from IMPR0002"), QStringLiteral("where impresora=") + QString::number(impresora),
+            QStringLiteral("and tipo=") + QString::number(tipo)};
+}
+
 // A table that already exists fails its CREATE; that ends its block without a word.
 void bloque_guardado(const std::function<void()>& bloque)
 {
@@ -55,12 +83,25 @@ void __impresoras::inicio()
     registro_pc();
 }
 
-void __impresoras::ejecuto(const QString& sentencia)
+void __impresoras::preparo(TOrvQuery& consulta, const QStringList& lineas)
 {
-    cons->setActive(false);
-    cons->SQL().Clear();
-    cons->SQL().Add(sentencia);
+    consulta.setActive(false);
+    consulta.SQL().Clear();
+    for (const QString& linea : lineas)
+        consulta.SQL().Add(linea);
+}
+
+void __impresoras::ejecuto(const QStringList& lineas)
+{
+    preparo(*cons, lineas);
     cons->ExecSQL();
+}
+
+bool __impresoras::abro(TOrvQuery& consulta, const QStringList& lineas)
+{
+    preparo(consulta, lineas);
+    consulta.setActive(true);
+    return !consulta.Eof();
 }
 
 bool __impresoras::existen_tablas()
@@ -82,27 +123,27 @@ bool __impresoras::existen_tablas()
 void __impresoras::creo_tablas()
 {
     bloque_guardado([this] {
-        ejecuto(QStringLiteral("create table IMPR0001 (codigo integer, nombre varchar(100))"));
-        ejecuto(QStringLiteral("insert into IMPR0001 (codigo,nombre) values (1,")
-                + cons->StrQuoted(QStringLiteral("IMPRESORA PREDETERMINADA"), true, true) + QStringLiteral(")"));
+        ejecuto({QStringLiteral("create table IMPR0001 (codigo integer, nombre varchar(100))")});
+        ejecuto({QStringLiteral("insert into IMPR0001 (codigo,nombre) values (1,")
+                + cons->StrQuoted(QStringLiteral("IMPRESORA PREDETERMINADA"), true, true) + QStringLiteral(")")});
     });
     bloque_guardado([this] {
-        ejecuto(QStringLiteral("create table IMPR0002 (impresora integer, tipo integer, numero integer, "
-                               "defecto integer, hojas_num integer)"));
+        ejecuto({QStringLiteral("create table IMPR0002 (impresora integer, tipo integer, numero integer, "
+                               "defecto integer, hojas_num integer)")});
     });
     bloque_guardado([this] {
-        ejecuto(QStringLiteral("create table IMPR0003 (tipo integer, documento integer, preimpreso integer)"));
+        ejecuto({QStringLiteral("create table IMPR0003 (tipo integer, documento integer, preimpreso integer)")});
     });
     bloque_guardado([this] {
-        ejecuto(QStringLiteral("create table IMPR0004 (impresora integer, pc varchar(100))"));
+        ejecuto({QStringLiteral("create table IMPR0004 (impresora integer, pc varchar(100))")});
     });
     bloque_guardado([this] {
-        ejecuto(QStringLiteral("create table IMPR0005 (codigo integer, nombre varchar(100), tipo varchar(1))"));
+        ejecuto({QStringLiteral("create table IMPR0005 (codigo integer, nombre varchar(100), tipo varchar(1))")});
         const auto inserto_tipo = [this](const TipoInicial& tipo) {
-            ejecuto(QStringLiteral("insert into IMPR0005 (codigo,nombre,tipo) values (") + QString::number(tipo.codigo)
+            ejecuto({QStringLiteral("insert into IMPR0005 (codigo,nombre,tipo) values (") + QString::number(tipo.codigo)
                     + QStringLiteral(",") + cons->StrQuoted(QString::fromLatin1(tipo.nombre), true, true)
                     + QStringLiteral(",") + cons->StrQuoted(QString::fromLatin1(tipo.tipo), true, true)
-                    + QStringLiteral(")"));
+                    + QStringLiteral(")")});
         };
         for (const TipoInicial& tipo : kTiposIniciales)
             inserto_tipo(tipo);
@@ -121,8 +162,8 @@ void __impresoras::registro_pc()
     cons->setActive(true);
     if (!cons->Eof())
         return;
-    ejecuto(QStringLiteral("insert into IMPR0004 (impresora,pc) values (1,") + cons->StrQuoted(pc, true, true)
-            + QStringLiteral(")"));
+    ejecuto({QStringLiteral("insert into IMPR0004 (impresora,pc) values (1,") + cons->StrQuoted(pc, true, true)
+            + QStringLiteral(")")});
 }
 
 QString __impresoras::doy_nombre_por_tipo(int codigo)
@@ -148,7 +189,7 @@ QString __impresoras::doy_codigo_externo_por_tipo(int codigo)
         return cons->FieldByName(QStringLiteral("cod_ext")).AsString();
     } catch (const std::exception&) {
     }
-    ejecuto(QStringLiteral("alter table IMPR0005 add cod_ext varchar(3)"));
+    ejecuto({QStringLiteral("alter table IMPR0005 add cod_ext varchar(3)")});
     return {};
 }
 
@@ -234,4 +275,219 @@ void __impresoras::seteoCodigoExterno(int codigo, const QString& codExterno)
     cons->SQL().Add(QStringLiteral("cod_ext = ") + cons->StrQuoted(codExterno, true, true));
     cons->SQL().Add(QStringLiteral("where codigo = ") + QString::number(codigo));
     cons->ExecSQL();
+}
+
+int __impresoras::doy_impresora_de_pc(const QString& pc)
+{
+    if (!abro(*cons, {QStringLiteral("select * from IMPR0004"),
+                      QStringLiteral("where pc=") + cons->StrQuoted(pc, true, true)}))
+        return 0;
+    return cons->FieldByName(QStringLiteral("impresora")).AsInteger();
+}
+
+int __impresoras::doy_id_predeterminada_de_la_pc()
+{
+    return doy_impresora_de_pc(doy_nombre_pc());
+}
+
+void __impresoras::cargo_lista(QTreeWidget& lista)
+{
+    ActualizacionLista actualizacion(lista);
+    lista.clear();
+    const int predeterminada = doy_impresora_de_pc(doy_nombre_pc());
+    abro(*cons, {QStringLiteral("select * from IMPR0001")});
+    while (!cons->Eof()) {
+        const QString nombre = cons->FieldByName(QStringLiteral("nombre")).AsString();
+        const int codigo = cons->FieldByName(QStringLiteral("codigo")).AsInteger();
+        auto* item = new QTreeWidgetItem(&lista, {nombre});
+        item->setData(0, Qt::UserRole, codigo);
+        item->setData(0, kRolImagen, codigo == predeterminada ? 1 : 0);
+        cons->Next();
+    }
+}
+
+void __impresoras::seteo_nombre(int codigo, const QString& nombre)
+{
+    ejecuto({QStringLiteral("update IMPR0001 set"), QStringLiteral("nombre=") + cons->StrQuoted(nombre, true, true),
+             QStringLiteral("where codigo=") + QString::number(codigo)});
+}
+
+void __impresoras::seteo_predeterminada(int codigo)
+{
+    ejecuto({QStringLiteral("update IMPR0004"), QStringLiteral("set impresora=") + QString::number(codigo),
+             QStringLiteral("where pc=") + cons->StrQuoted(doy_nombre_pc(), true, true)});
+}
+
+void __impresoras::cargo_documentos(QTreeWidget& lista, int impresora)
+{
+    ActualizacionLista actualizacion(lista);
+    lista.clear();
+    if (impresora <= 0)
+        return;
+    abro(*cons, {QStringLiteral("select * from IMPR0005 order by codigo")});
+    while (!cons->Eof()) {
+        const int tipo = cons->FieldByName(QStringLiteral("codigo")).AsInteger();
+        auto* item = new QTreeWidgetItem(&lista, {cons->FieldByName(QStringLiteral("nombre")).AsString(), QString(),
+                                                  QString(), QString()});
+        item->setData(0, Qt::UserRole, tipo);
+        int numero = 0;
+        int hojas = 0;
+        int defecto = 0;
+        if (abro(*cons1, lineas_numeracion(impresora, tipo))) {
+            numero = cons1->FieldByName(QStringLiteral("numero")).AsInteger();
+            hojas = cons1->FieldByName(QStringLiteral("hojas_num")).AsInteger();
+            defecto = cons1->FieldByName(QStringLiteral("defecto")).AsInteger();
+        }
+        item->setText(1, alineado(numero, 8));
+        item->setText(2, alineado(hojas, 2));
+        if (defecto == 1)
+            item->setText(3, QStringLiteral("SI"));
+        cons->Next();
+    }
+}
+
+void __impresoras::cargo_numeros(int impresora, int documento, int& numero, int& vias, bool& defecto)
+{
+    numero = 0;
+    vias = 0;
+    defecto = false;
+    if (!abro(*cons, lineas_numeracion(impresora, documento)))
+        return;
+    numero = cons->FieldByName(QStringLiteral("numero")).AsInteger();
+    defecto = cons->FieldByName(QStringLiteral("defecto")).AsInteger() == 1;
+    vias = cons->FieldByName(QStringLiteral("hojas_num")).AsInteger();
+}
+
+void __impresoras::salvo_numeros(int impresora, int documento, int numero, int vias, bool defecto)
+{
+    if (!abro(*cons, lineas_numeracion(impresora, documento)))
+        ejecuto({QStringLiteral("insert into IMPR0002 (impresora,tipo) values ("),
+                 QString::number(impresora) + QStringLiteral(","), QString::number(documento) + QStringLiteral(")")});
+    ejecuto({QStringLiteral("update IMPR0002 set"),
+             QStringLiteral("numero=") + QString::number(numero) + QStringLiteral(","),
+             QStringLiteral("hojas_num=") + QString::number(vias) + QStringLiteral(","),
+             defecto ? QStringLiteral("defecto=1") : QStringLiteral("defecto=0"),
+             QStringLiteral("where impresora=") + QString::number(impresora),
+             QStringLiteral("and tipo=") + QString::number(documento)});
+}
+
+bool __impresoras::abro_numeracion_o_defecto(int impresora, int tipo)
+{
+    return abro(*cons, lineas_numeracion(impresora, tipo))
+        || abro(*cons, {QStringLiteral("select * from IMPR0002"),
+                        QStringLiteral("where impresora=") + QString::number(impresora),
+                        QStringLiteral("and defecto=1")});
+}
+
+int __impresoras::doy_proximo_preimpreso_para_documento(int cod_impresora, int cod_documento, int& tipo_encontrado)
+{
+    tipo_encontrado = 0;
+    if (!abro_numeracion_o_defecto(cod_impresora, cod_documento))
+        return 0;
+    const int numero = cons->FieldByName(QStringLiteral("numero")).AsInteger();
+    tipo_encontrado = cons->FieldByName(QStringLiteral("tipo")).AsInteger();
+    return numero;
+}
+
+int __impresoras::doy_cant_vias_para_documento(int cod_impresora, int cod_documento)
+{
+    if (!abro_numeracion_o_defecto(cod_impresora, cod_documento))
+        return 0;
+    return cons->FieldByName(QStringLiteral("hojas_num")).AsInteger();
+}
+
+void __impresoras::actualizo_preimpreso(int id_impresora, int tipo_encontrado, int numero_preimpreso)
+{
+    ejecuto({QStringLiteral("update IMPR0002"), QStringLiteral("set numero=") + QString::number(numero_preimpreso),
+             QStringLiteral("where impresora=") + QString::number(id_impresora),
+             QStringLiteral("and tipo=") + QString::number(tipo_encontrado)});
+}
+
+void __impresoras::salvo_preimpresos_de_documento(int tipo_doc, int cod_doc, int preimpreso)
+{
+    const QString tipo = QString::number(tipo_doc);
+    const QString documento = QString::number(cod_doc);
+    const QString numero = QString::number(preimpreso);
+    if (!abro(*cons, {QStringLiteral("select * from IMPR0003"),
+                      QStringLiteral("where tipo= ") + tipo + QStringLiteral(" and"),
+                      QStringLiteral("documento= ") + documento}))
+        ejecuto({QStringLiteral("insert into IMPR0003(tipo, documento, preimpreso)"),
+                 QStringLiteral("values(") + tipo + QStringLiteral(", ") + documento + QStringLiteral(", ") + numero
+                     + QStringLiteral(")")});
+    else
+        ejecuto({QStringLiteral("update IMPR0003 set preimpreso=") + numero,
+                 QStringLiteral("where tipo=") + tipo + QStringLiteral(" and"),
+                 QStringLiteral("documento=") + documento});
+}
+
+QString __impresoras::doy_preimpreso_por_documento(int codigo, int tipo)
+{
+    int preimpreso = 0;
+    if (abro(*cons, {QStringLiteral("Select preimpreso From IMPR0003 where documento=") + QString::number(codigo),
+                     QStringLiteral("and tipo=") + QString::number(tipo)}))
+        preimpreso = cons->FieldByName(QStringLiteral("preimpreso")).AsInteger();
+    return preimpreso <= 0 ? QStringLiteral("---") : alineado(preimpreso, 8);
+}
+
+void __impresoras::anulo_preimpreso(int numero)
+{
+    ejecuto({QStringLiteral("insert into C0000068 values(") + QString::number(numero) + QStringLiteral(")")});
+}
+
+bool __impresoras::puede_anular_preimpreso(int numero)
+{
+    if (abro(*cons, {QStringLiteral("select tipo, documento from IMPR0003"),
+                     QStringLiteral("where preimpreso = ") + QString::number(numero)}))
+        return false;
+    return !abro(*cons, {QStringLiteral("select preimpreso from C0000068"),
+                         QStringLiteral("where preimpreso = ") + QString::number(numero)});
+}
+
+bool __impresoras::preimpreso_anulado(int numero)
+{
+    return abro(*cons,
+                {QStringLiteral("select preimpreso from C0000068 where preimpreso = ") + QString::number(numero)});
+}
+
+void __impresoras::CargoLvAnulados(QTreeWidget& LV)
+{
+    LV.clear();
+    abro(*cons, {QStringLiteral("select * from C0000068"), QStringLiteral("order by preimpreso")});
+    while (!cons->Eof()) {
+        new QTreeWidgetItem(&LV, {cons->FieldByName(QStringLiteral("preimpreso")).AsString()});
+        cons->Next();
+    }
+}
+
+void __impresoras::CargoLvPreimpresos(QTreeWidget& LV, int desde, int hasta)
+{
+    LV.clear();
+    QStringList lineas;
+    const auto usados_en = [&](const QString& lineaFrom) {
+        lineas << QStringLiteral("select P.preimpreso, t.nombre, f.numero, f.cliente, f.fecha") << lineaFrom
+               << QStringLiteral("where p.documento = f.codigo and f.tipo = t.codigo and f.tipo = p.tipo");
+        if (desde > 0)
+            lineas << QStringLiteral("and p.preimpreso >= ") + QString::number(desde);
+        if (hasta > 0)
+            lineas << QStringLiteral("and p.preimpreso <= ") + QString::number(hasta);
+    };
+    usados_en(QStringLiteral("from IMPR0003 p, IMPR0005 t, C1000014 f"));
+    lineas << QStringLiteral("union");
+    usados_en(QStringLiteral("from IMPR0003 p, IMPR0005 t, C0000022 f"));
+    lineas << QStringLiteral("union")
+           << QStringLiteral("select p.preimpreso, 'PREIMPRESO ANULADO' as nombre, '--' as numero, "
+                             "'--' as cliente, 0 as fecha")
+           // The union's own column name: MySQL refuses a table-qualified one here.
+           << QStringLiteral("from C0000068 p") << QStringLiteral("order by preimpreso");
+    abro(*cons, lineas);
+    while (!cons->Eof()) {
+        const QString nombre = cons->FieldByName(QStringLiteral("nombre")).AsString();
+        const QString fecha = nombre == QLatin1String("PREIMPRESO ANULADO")
+            ? QStringLiteral("--")
+            : FormatDateTime(QStringLiteral("dd/mm/yyyy"), cons->FieldByName(QStringLiteral("fecha")).AsDateTime());
+        new QTreeWidgetItem(&LV, {cons->FieldByName(QStringLiteral("preimpreso")).AsString(), nombre,
+                                  cons->FieldByName(QStringLiteral("numero")).AsString(),
+                                  cons->FieldByName(QStringLiteral("cliente")).AsString(), fecha});
+        cons->Next();
+    }
 }

@@ -1,6 +1,10 @@
 #include "ob_monedas.h"
 #include "DBobj.h"
 
+#include <QComboBox>
+#include <QTableWidget>
+#include <QTreeWidget>
+
 namespace {
 struct MonedaInicial {
     int codigo;
@@ -58,11 +62,17 @@ __monedas::__monedas(DBConn* db)
 
 __monedas::~__monedas() = default;
 
-void __monedas::ejecuto(const QString& sentencia)
+void __monedas::preparo(const QStringList& lineas)
 {
     cons->setActive(false);
     cons->SQL().Clear();
-    cons->SQL().Add(sentencia);
+    for (const QString& linea : lineas)
+        cons->SQL().Add(linea);
+}
+
+void __monedas::ejecuto(const QString& sentencia)
+{
+    preparo({sentencia});
     cons->ExecSQL();
 }
 
@@ -158,4 +168,197 @@ int __monedas::doy_codigo(const QString& nombre)
     }
     cons->Close();
     return encontrado;
+}
+
+QString __monedas::doy_texto(const QStringList& lineas, const QString& columna)
+{
+    preparo(lineas);
+    cons->setActive(true);
+    const QString valor = cons->Eof() ? QString() : cons->FieldByName(columna).AsString();
+    cons->Close();
+    return valor;
+}
+
+int __monedas::doy_entero(const QStringList& lineas, const QString& columna)
+{
+    preparo(lineas);
+    cons->setActive(true);
+    const int valor = cons->Eof() ? 0 : cons->FieldByName(columna).AsInteger();
+    cons->Close();
+    return valor;
+}
+
+QString __monedas::doy_signo(const QString& nombre)
+{
+    return doy_texto({QStringLiteral("select signo from D0000010 where moneda=") + cons->StrQuoted(nombre, true, true)},
+                     QStringLiteral("signo"));
+}
+
+QString __monedas::doy_signo_codigo(int cod)
+{
+    return doy_texto({QStringLiteral("select signo from D0000010 where codigo=") + QString::number(cod)},
+                     QStringLiteral("signo"));
+}
+
+int __monedas::doy_codigo_latu(const QString& nom)
+{
+    return doy_entero(
+        {QStringLiteral("select cod_latu from D0000010 where moneda=") + cons->StrQuoted(nom, true, true)},
+        QStringLiteral("cod_latu"));
+}
+
+int __monedas::doy_codigo_latu_por_cod(int cod)
+{
+    return doy_entero({QStringLiteral("select cod_latu from D0000010 where codigo=") + QString::number(cod)},
+                      QStringLiteral("cod_latu"));
+}
+
+QString __monedas::doy_nombre_latu(int codigo)
+{
+    return doy_texto({QStringLiteral("select moneda from D0000010 where cod_latu=") + QString::number(codigo)},
+                     QStringLiteral("moneda"));
+}
+
+int __monedas::doy_codigo_brou(const QString& nom)
+{
+    return doy_entero(
+        {QStringLiteral("select cod_brou from D0000010 where moneda=") + cons->StrQuoted(nom, true, true)},
+        QStringLiteral("cod_brou"));
+}
+
+QString __monedas::doy_codigo_dna(int codigo)
+{
+    return doy_texto({QStringLiteral("select cod_dna from D0000010 where codigo=") + QString::number(codigo)},
+                     QStringLiteral("cod_dna"));
+}
+
+QString __monedas::doy_codigo_dgi(int codigo)
+{
+    return doy_texto({QStringLiteral("select codigo_dgi from D0000010 where codigo=") + QString::number(codigo)},
+                     QStringLiteral("codigo_dgi"));
+}
+
+QString __monedas::doy_codigo_externo(int codigo)
+{
+    return doy_texto({QStringLiteral("select CodExterno from D0000010 where codigo=") + QString::number(codigo)},
+                     QStringLiteral("CodExterno"));
+}
+
+int __monedas::doy_codigo_segun_externo(const QString& externo)
+{
+    return doy_entero(
+        {QStringLiteral("select codigo from D0000010 where CodExterno=") + cons->StrQuoted(externo, true, true)},
+        QStringLiteral("codigo"));
+}
+
+int __monedas::doy_codigo_porexterno(const QString& cod_externo)
+{
+    return doy_entero({QStringLiteral("Select * from D0000010"),
+                       QStringLiteral("Where CodExterno = ") + cons->StrQuoted(cod_externo, true, true)},
+                      QStringLiteral("codigo"));
+}
+
+void __monedas::set_codigo_externo(int codigo, const QString& cod_externo)
+{
+    preparo({QStringLiteral("Update D0000010"),
+             QStringLiteral("set CodExterno=") + cons->StrQuoted(cod_externo, true, true),
+             QStringLiteral("Where codigo=") + QString::number(codigo)});
+    cons->ExecSQL();
+    cons->Close();
+}
+
+void __monedas::seteoMonedaFact(int codMoneda, bool esFacturacion)
+{
+    preparo({QStringLiteral("Update D0000010"),
+             esFacturacion ? QStringLiteral("set mone_fact = 1") : QStringLiteral("set mone_fact = 0"),
+             QStringLiteral("Where codigo = ") + QString::number(codMoneda)});
+    cons->ExecSQL();
+}
+
+bool __monedas::Divide(int codigo)
+{
+    return codigo == 902;
+}
+
+void __monedas::lleno_combo(QComboBox& combo, const QStringList& lineas, const QString& columnaNombre)
+{
+    combo.clear();
+    preparo(lineas);
+    cons->setActive(true);
+    while (!cons->Eof()) {
+        combo.addItem(cons->FieldByName(columnaNombre).AsString(),
+                      cons->FieldByName(QStringLiteral("codigo")).AsInteger());
+        cons->Next();
+    }
+    cons->Close();
+    // Adding to an empty combo selects its first item; these lists start with none.
+    combo.setCurrentIndex(-1);
+}
+
+void __monedas::cargo_monedas_fact(QComboBox& combo)
+{
+    lleno_combo(combo, {QStringLiteral("select moneda,codigo from D0000010"), QStringLiteral("where Mone_fact=1")},
+                QStringLiteral("Moneda"));
+}
+
+void __monedas::cargo_combo(QComboBox& combo)
+{
+    lleno_combo(combo, {QStringLiteral("select moneda, codigo from D0000010"), QStringLiteral("order by moneda ")},
+                QStringLiteral("moneda"));
+    if (combo.count() == 1)
+        combo.setCurrentIndex(0);
+}
+
+void __monedas::cargo_combo_latu(QComboBox& combo)
+{
+    lleno_combo(combo, {QStringLiteral("select moneda,codigo from D0000010"), QStringLiteral("where cod_latu>0")},
+                QStringLiteral("moneda"));
+}
+
+void __monedas::listoCodigoDescripcion(QTreeWidget& lista)
+{
+    preparo({QStringLiteral("select codigo, moneda from D0000010"), QStringLiteral("order by moneda")});
+    cons->setActive(true);
+    while (!cons->Eof()) {
+        new QTreeWidgetItem(&lista, {QString::number(cons->FieldByName(QStringLiteral("codigo")).AsInteger()),
+                                     cons->FieldByName(QStringLiteral("moneda")).AsString()});
+        cons->Next();
+    }
+}
+
+void __monedas::cargoListaMonedasCheck(QTreeWidget& lista)
+{
+    preparo({QStringLiteral("select codigo, moneda, mone_fact from D0000010")});
+    cons->setActive(true);
+    while (!cons->Eof()) {
+        const QString nombre = cons->FieldByName(QStringLiteral("Moneda")).AsString();
+        const int codigo = cons->FieldByName(QStringLiteral("codigo")).AsInteger();
+        const bool facturacion = cons->FieldByName(QStringLiteral("mone_fact")).AsInteger() == 1;
+        auto* item = new QTreeWidgetItem(&lista, {nombre});
+        item->setData(0, Qt::UserRole, codigo);
+        item->setCheckState(0, facturacion ? Qt::Checked : Qt::Unchecked);
+        cons->Next();
+    }
+    cons->Close();
+}
+
+void __monedas::cargo_stringGrig_arbitrajes(QTableWidget& lista)
+{
+    preparo({QStringLiteral("select count(*) from D0000010 where codigo <> ") + QStringLiteral("840")});
+    cons->setActive(true);
+    lista.setRowCount(cons->Fields().first().AsInteger());
+    cons->Close();
+
+    preparo({QStringLiteral("select moneda from D0000010 where codigo <> ") + QStringLiteral("840")
+             + QStringLiteral(" order by moneda")});
+    cons->setActive(true);
+    // A grid without columns has no cell to write the names to.
+    if (lista.columnCount() < 1)
+        lista.setColumnCount(1);
+    // A row added since the count has no grid row to go to.
+    for (int fila = 0; !cons->Eof() && fila < lista.rowCount(); ++fila) {
+        lista.setItem(fila, 0, new QTableWidgetItem(cons->FieldByName(QStringLiteral("Moneda")).AsString()));
+        cons->Next();
+    }
+    cons->Close();
 }

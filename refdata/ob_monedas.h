@@ -8,6 +8,9 @@
 #include <memory>
 
 class DBConn;
+class QComboBox;
+class QTableWidget;
+class QTreeWidget;
 
 // One cached answer.
 class TMoneda_Reg {
@@ -47,6 +50,36 @@ public:
     int doy_codigo(const QString& nombre);
     QString doy_nombre(int codigo);
 
+    // Signs and codes in outside code lists; 0 or empty text when no row matches.
+    QString doy_signo(const QString& nombre);
+    QString doy_signo_codigo(int cod);
+    int doy_codigo_latu(const QString& nom);
+    int doy_codigo_latu_por_cod(int cod);
+    QString doy_nombre_latu(int codigo);
+    int doy_codigo_brou(const QString& nom);
+    QString doy_codigo_dna(int codigo);
+    QString doy_codigo_dgi(int codigo);
+    QString doy_codigo_externo(int codigo);
+    int doy_codigo_segun_externo(const QString& externo);
+    int doy_codigo_porexterno(const QString& cod_externo);
+
+    void set_codigo_externo(int codigo, const QString& cod_externo);
+    void seteoMonedaFact(int codMoneda, bool esFacturacion);
+    // True for the euro.
+    static bool Divide(int codigo);
+    void importar() {}
+
+    // Combo fillers: the name as text and the code as the item's data (an int in Qt::UserRole).
+    void cargo_monedas_fact(QComboBox& combo);
+    void cargo_combo(QComboBox& combo);
+    void cargo_combo_latu(QComboBox& combo);
+    // List fillers append after the rows already there. Code in column 0, name in column 1.
+    void listoCodigoDescripcion(QTreeWidget& lista);
+    // Name in column 0, ticked when offered for invoicing; the code as the item's data.
+    void cargoListaMonedasCheck(QTreeWidget& lista);
+    // The names of every currency but the US dollar into column 0, in name order.
+    void cargo_stringGrig_arbitrajes(QTableWidget& lista);
+
     TMonedas_Reg registros;
     // The current-currency record.
     int codigo = 0;
@@ -59,6 +92,10 @@ private:
     void creo_indice();
     void cargo_monedas_iniciales();
     void ejecuto(const QString& sentencia);
+    void preparo(const QStringList& lineas);
+    QString doy_texto(const QStringList& lineas, const QString& columna);
+    int doy_entero(const QStringList& lineas, const QString& columna);
+    void lleno_combo(QComboBox& combo, const QStringList& lineas, const QString& columnaNombre);
 
     std::unique_ptr<TOrvQuery> cons;
     std::unique_ptr<TOrvQuery> cons1;
