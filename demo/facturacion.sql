@@ -4,8 +4,9 @@
 -- so a loader may split on that.
 -- Documents are dated at load time: the current month up to today, a few in
 -- the previous month. Everything else is fixed, so each load gives the same rows.
--- The document-type and currency tables (IMPR0001 to IMPR0005, D0000010) are
--- not here: the program creates and seeds them itself.
+-- The document types (IMPR0005) come as a suite in use holds them, with Lumo
+-- codes for types 1 to 3 and none for type 4; the program creates and seeds
+-- the printer tables (IMPR0001 to IMPR0004) and the currencies (D0000010) itself.
 
 DROP TABLE IF EXISTS C1000014;
 DROP TABLE IF EXISTS C0000015;
@@ -15,6 +16,14 @@ DROP TABLE IF EXISTS C0000010;
 DROP TABLE IF EXISTS C0000068;
 DROP TABLE IF EXISTS explumomon;
 DROP TABLE IF EXISTS explumotdoc;
+DROP TABLE IF EXISTS IMPR0005;
+
+CREATE TABLE IMPR0005 (codigo integer, nombre varchar(100), tipo varchar(1), cod_ext varchar(3));
+INSERT INTO IMPR0005 (codigo, nombre, tipo, cod_ext) VALUES
+  (1, 'FACTURA CREDITO', 'F', 'FCR'),
+  (2, 'FACTURA CONTADO', 'F', 'FCO'),
+  (3, 'NOTA DE CREDITO', 'C', 'NCR'),
+  (4, 'NOTA DE DEBITO', 'D', NULL);
 
 CREATE TABLE C0000010 (
   codigo integer NOT NULL PRIMARY KEY,

@@ -1,0 +1,75 @@
+// The demo databases, loaded as the run command loads them, searched and
+// exported through the main window.
+#include "Funciones.h"
+#include "suite_lumo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+// Statements of a demo file: each ends with ";" at the end of a line.
+QStringList sentencias_de(const QString& archivo)
+{
+    QFile file(QStringLiteral(VARNEL_SOURCE_DIR "/demo/") + archivo);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read demo file");
+    QStringList sentencias;
+    for (const QString& pieza : QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral(";\\s*\\n")))) {
+        QStringList lineas;
+        for (const QString& linea : pieza.split(QLatin1Char('\n')))
+            if (!linea.trimmed().startsWith(QLatin1String("--")))
+                lineas << linea;
+        if (!lineas.join(QString()).trimmed().isEmpty())
+            sentencias << lineas.join(QLatin1Char('\n'));
+    }
+    return sentencias;
+}
+
+int filas_marcadas(QTreeWidget* docs)
+{
+    int marcadas = 0;
+    for (int i = 0; i < docs->topLevelItemCount(); ++i)
+        marcadas += docs->topLevelItem(i)->checkState(0) == Qt::Checked;
+    return marcadas;
+}
+}  // namespace
+
+TEST(Demo, LoadsSearchesAndExports)
+{
+    SuiteLumo suite(QStringLiteral("varnel_demo"));
+    execOn(QStringLiteral("varnel"), sentencias_de(QStringLiteral("facturacion.sql")));
+    execOn(suite.depo.toUpper(), sentencias_de(QStringLiteral("deposito.sql")));
+
+    QTemporaryDir carpeta;
+    graba_string(QStringLiteral("DIRECTORIO"), carpeta.path() + QLatin1Char('/'));
+    graba_entero(QStringLiteral("ID_EXPORTACION"), 1);
+
+    scriptedDialogs().clear();
+    TForm1 ventana;
+    ASSERT_TRUE(ventana.FormCreate(suite.argumentos())) << scriptedDialogs().last("error").toStdString();
+    EXPECT_EQ(lista(ventana)->topLevelItemCount(), 0);
+
+    // The default range is the current month up to today, where the demo dates its documents.
+    ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->click();
+    QTreeWidget* docs = lista(ventana);
+    ASSERT_EQ(docs->topLevelItemCount(), 67) << scriptedDialogs().last("error").toStdString();
+    const int listos = filas_marcadas(docs);
+    EXPECT_GT(listos, 0);
+    EXPECT_LT(listos, 67) << "the demo holds documents with missing codes";
+
+    ventana.findChild<QAbstractButton*>(QStringLiteral("btnGenerarArchivo"))->click();
+    EXPECT_EQ(scriptedDialogs().last("information"), QStringLiteral("Archivo Generado"))
+        << scriptedDialogs().last("error").toStdString();
+    QFile exportado(carpeta.filePath(QStringLiteral("LUMO00000001.txt")));
+    ASSERT_TRUE(exportado.open(QIODevice::ReadOnly));
+    int cabeceras = 0;
+    for (const QByteArray& registro : exportado.readAll().split('\n'))
+        cabeceras += registro.size() == 1263 + 1;  // the record and its CR
+    EXPECT_EQ(cabeceras, listos);
+
+    ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->click();
+    EXPECT_EQ(docs->topLevelItemCount(), 67 - listos);
+    EXPECT_EQ(filas_marcadas(docs), 0);
+}
