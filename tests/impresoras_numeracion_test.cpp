@@ -10,19 +10,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-enum class Motor { SQLite, MariaDB };
-
 using Filas = QList<QStringList>;
-
-QString nuevaBase(Motor motor)
-{
-    static int numero = 0;
-    const QString nombre = QStringLiteral("varnel_imnum_%1").arg(++numero);
-    if (motor == Motor::MariaDB)
-        return newMariaDbDataSource(nombre);
-    newSqliteDataSource(nombre);
-    return nombre;
-}
 
 // The texts of the first columnas columns of every row.
 Filas textos(const QTreeWidget& lista, int columnas)
@@ -50,7 +38,7 @@ protected:
     void SetUp() override
     {
         TDBParameters parametros;
-        parametros.Alias = nuevaBase(GetParam());
+        parametros.Alias = newDataSource(GetParam(), QStringLiteral("varnel_imnum"));
         ASSERT_TRUE(db.Connect(parametros));
         consulta = std::make_unique<TOrvQuery>(&db);
         modulo = std::make_unique<__impresoras>(&db);
@@ -314,7 +302,5 @@ TEST_P(NumeracionTest, RegisterListsUsedNumbersWithinTheBoundsAndEveryAnnulledOn
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, NumeracionTest, ::testing::Values(Motor::SQLite, Motor::MariaDB),
-                         [](const ::testing::TestParamInfo<Motor>& info) {
-                             return info.param == Motor::SQLite ? "SQLite" : "MariaDB";
-                         });
+                         motorName);
 }  // namespace

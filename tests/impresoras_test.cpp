@@ -15,19 +15,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-enum class Motor { SQLite, MariaDB };
-
 using Filas = QList<QStringList>;
-
-QString nuevaBase(Motor motor)
-{
-    static int numero = 0;
-    const QString nombre = QStringLiteral("varnel_impr_%1").arg(++numero);
-    if (motor == Motor::MariaDB)
-        return newMariaDbDataSource(nombre);
-    newSqliteDataSource(nombre);
-    return nombre;
-}
 
 void conecto(DBConn& db, const QString& alias)
 {
@@ -61,7 +49,7 @@ protected:
         // The program's INI file is looked for in the current folder: none unless a test writes it.
         ASSERT_TRUE(QDir::setCurrent(carpeta.path()));
         cacheo_debito(QString());
-        alias = nuevaBase(GetParam());
+        alias = newDataSource(GetParam(), QStringLiteral("varnel_impr"));
         conecto(db, alias);
         consulta = std::make_unique<TOrvQuery>(&db);
     }
@@ -141,7 +129,7 @@ TEST_P(ImpresorasTest, DebitInvoiceTypeOnlyWhenTheSettingIsExactlySI)
             archivo.write(caso.archivoIni.toLatin1());
         }
         DBConn base;
-        conecto(base, nuevaBase(GetParam()));
+        conecto(base, newDataSource(GetParam(), QStringLiteral("varnel_impr")));
         __impresoras modulo(&base);
 
         Filas esperadas = kTiposIniciales;
@@ -326,7 +314,5 @@ TEST_P(ImpresorasTest, AdoConnectionBuildsTheSameTables)
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, ImpresorasTest, ::testing::Values(Motor::SQLite, Motor::MariaDB),
-                         [](const ::testing::TestParamInfo<Motor>& info) {
-                             return info.param == Motor::SQLite ? "SQLite" : "MariaDB";
-                         });
+                         motorName);
 }  // namespace

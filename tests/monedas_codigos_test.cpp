@@ -12,19 +12,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-enum class Motor { SQLite, MariaDB };
-
 using Filas = QList<QStringList>;
-
-QString nuevaBase(Motor motor)
-{
-    static int numero = 0;
-    const QString nombre = QStringLiteral("varnel_monc_%1").arg(++numero);
-    if (motor == Motor::MariaDB)
-        return newMariaDbDataSource(nombre);
-    newSqliteDataSource(nombre);
-    return nombre;
-}
 
 const std::pair<int, const char*> kSemilla[] = {
     {32, "PESOS ARGENTINOS"},     {36, "DOLARES AUSTRALIANOS"}, {76, "REAL BRASILERO"},
@@ -74,7 +62,7 @@ protected:
     void SetUp() override
     {
         TDBParameters parametros;
-        parametros.Alias = nuevaBase(GetParam());
+        parametros.Alias = newDataSource(GetParam(), QStringLiteral("varnel_monc"));
         ASSERT_TRUE(db.Connect(parametros));
         consulta = std::make_unique<TOrvQuery>(&db);
         modulo = std::make_unique<__monedas>(&db);
@@ -277,9 +265,7 @@ TEST_P(MonedasCodigosTest, ArbitrageGridHoldsEveryNameButTheDollarInColumnZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, MonedasCodigosTest, ::testing::Values(Motor::SQLite, Motor::MariaDB),
-                         [](const ::testing::TestParamInfo<Motor>& info) {
-                             return info.param == Motor::SQLite ? "SQLite" : "MariaDB";
-                         });
+                         motorName);
 
 TEST(MonedasEuro, DivideOnlyForTheEuro)
 {

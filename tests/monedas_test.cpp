@@ -7,19 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-enum class Motor { SQLite, MariaDB };
-
 using Filas = QList<QStringList>;
-
-QString nuevaBase(Motor motor)
-{
-    static int numero = 0;
-    const QString nombre = QStringLiteral("varnel_mone_%1").arg(++numero);
-    if (motor == Motor::MariaDB)
-        return newMariaDbDataSource(nombre);
-    newSqliteDataSource(nombre);
-    return nombre;
-}
 
 // The seed rows in the order they are inserted.
 Filas monedasIniciales()
@@ -46,7 +34,7 @@ protected:
     void SetUp() override
     {
         TDBParameters parametros;
-        parametros.Alias = nuevaBase(GetParam());
+        parametros.Alias = newDataSource(GetParam(), QStringLiteral("varnel_mone"));
         ASSERT_TRUE(db.Connect(parametros));
         consulta = std::make_unique<TOrvQuery>(&db);
     }
@@ -161,9 +149,7 @@ TEST_P(MonedasTest, InicializarEmptiesTheCacheAndTheCurrentCurrency)
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, MonedasTest, ::testing::Values(Motor::SQLite, Motor::MariaDB),
-                         [](const ::testing::TestParamInfo<Motor>& info) {
-                             return info.param == Motor::SQLite ? "SQLite" : "MariaDB";
-                         });
+                         motorName);
 
 TEST(MonedasCache, LastMatchingItemAnswersAndNamesCompareExactly)
 {

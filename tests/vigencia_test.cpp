@@ -9,19 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-enum class Motor { SQLite, MariaDB };
-
 using Filas = QList<QStringList>;
-
-QString nuevaBase(Motor motor)
-{
-    static int numero = 0;
-    const QString nombre = QStringLiteral("varnel_vig_%1").arg(++numero);
-    if (motor == Motor::MariaDB)
-        return newMariaDbDataSource(nombre);
-    newSqliteDataSource(nombre);
-    return nombre;
-}
 
 QString selloAhora()
 {
@@ -66,7 +54,7 @@ protected:
     void SetUp() override
     {
         TDBParameters parametros;
-        parametros.Alias = nuevaBase(GetParam());
+        parametros.Alias = newDataSource(GetParam(), QStringLiteral("varnel_vig"));
         ASSERT_TRUE(db.Connect(parametros));
         consulta = std::make_unique<TOrvQuery>(&db);
         scriptedDialogs().clear();

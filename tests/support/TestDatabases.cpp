@@ -135,3 +135,18 @@ QList<QStringList> rowsWith(TOrvQuery& query, const QString& sql)
     query.setActive(false);
     return rows;
 }
+
+QString newDataSource(Motor motor, const QString& prefix)
+{
+    static int number = 0;
+    const QString name = QStringLiteral("%1_%2").arg(prefix).arg(++number);
+    if (motor == Motor::MariaDB)
+        return newMariaDbDataSource(name);
+    newSqliteDataSource(name);
+    return name;
+}
+
+std::string motorName(const ::testing::TestParamInfo<Motor>& info)
+{
+    return info.param == Motor::SQLite ? "SQLite" : "MariaDB";
+}

@@ -3,6 +3,7 @@
 // the private MariaDB server that ctest starts, reached by data-source name.
 #include <QList>
 #include <QString>
+#include <gtest/gtest.h>
 #include <QStringList>
 
 class TOrvQuery;
@@ -43,3 +44,10 @@ void addMariaDbDataSource(const QString& alias, const QString& database);
 void execWith(TOrvQuery& query, const QStringList& statements);
 // Every row of a query, each column as text.
 QList<QStringList> rowsWith(TOrvQuery& query, const QString& sql);
+
+// The two real back ends a test can run on.
+enum class Motor { SQLite, MariaDB };
+// A fresh database on that back end with a data source of its own, named prefix_N.
+QString newDataSource(Motor motor, const QString& prefix);
+// Names the instances of a test parameterised by back end.
+std::string motorName(const ::testing::TestParamInfo<Motor>& info);
