@@ -347,9 +347,6 @@ TEST(ProximoCodigoRemoto, DatasetFormServesNoRemoteConnection)
 }
 
 const auto kMotores = ::testing::Values(Motor::SQLite, Motor::MariaDB);
-const auto kNombreMotor = [](const ::testing::TestParamInfo<Motor>& info) {
-    return std::string(info.param == Motor::SQLite ? "SQLite" : "MariaDB");
-};
-INSTANTIATE_TEST_SUITE_P(Motores, VigenciaTest, kMotores, kNombreMotor);
-INSTANTIATE_TEST_SUITE_P(Motores, ProximoCodigoTest, kMotores, kNombreMotor);
+INSTANTIATE_TEST_SUITE_P(Motores, VigenciaTest, kMotores, motorName);
+INSTANTIATE_TEST_SUITE_P(Motores, ProximoCodigoTest, kMotores, motorName);
 }  // namespace
