@@ -7,12 +7,21 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 QString error_sistema()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// What any new file gets: read and write for all, less the process's umask.
+mode_t permisos_archivo_nuevo()
+{
+    const mode_t mascara = ::umask(0);
+    ::umask(mascara);
+    return 0666 & ~mascara;
 }
 }  // namespace
 
@@ -29,6 +38,11 @@ void TArchivoPendiente::grabo(const QByteArray& contenido)
     if (!temporal_.open())
         throw EArchivoError(QStringLiteral("No se pudo crear el archivo ") + destino_ + QStringLiteral(": ")
                             + temporal_.errorString());
+    // A temporary file is private to its owner, but the accounting system's
+    // import must read the export file like any other file saved there.
+    if (::fchmod(temporal_.handle(), permisos_archivo_nuevo()) != 0)
+        throw EArchivoError(QStringLiteral("No se pudo grabar el archivo ") + destino_ + QStringLiteral(": ")
+                            + error_sistema());
     if (temporal_.write(contenido) != contenido.size() || !temporal_.flush())
         throw EArchivoError(QStringLiteral("No se pudo grabar el archivo ") + destino_ + QStringLiteral(": ")
                             + temporal_.errorString());

@@ -20,15 +20,17 @@ QString blancos(int ancho)
 
 QString fecha_lumo(TDateTime fecha)
 {
-    return FormatDateTime(QStringLiteral("yyyymmdd"), fecha);
+    return FormatDateTime(QStringLiteral("yyyyMMdd"), fecha);
 }
 
+// Only ASCII digits count: other scripts' digits end the number.
 int valor_digito(QChar c, int base)
 {
-    const int valor = c.isDigit() ? c.digitValue()
-                      : (base == 16 && c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'))
-                          ? c.toLower().unicode() - 'a' + 10
-                          : -1;
+    const char16_t u = c.unicode();
+    const int valor = (u >= u'0' && u <= u'9')                 ? u - u'0'
+                      : (base == 16 && u >= u'a' && u <= u'f') ? u - u'a' + 10
+                      : (base == 16 && u >= u'A' && u <= u'F') ? u - u'A' + 10
+                                                               : -1;
     return valor < base ? valor : -1;
 }
 }  // namespace

@@ -1,3 +1,4 @@
+#include "OrvQuery.h"
 #include "suite_lumo.h"
 
 #include <QCheckBox>
@@ -125,6 +126,29 @@ TEST_F(Busqueda, SelectsTheUnexportedLiveDocumentsOfTheRangeInvoicesFirst)
         busco(ventana, QStringLiteral("01/03/2024"), QStringLiteral("31/03/2024"));
         EXPECT_EQ(codigos(), caso.esperados);
         EXPECT_EQ(lista(ventana)->topLevelItemCount(), caso.esperados.size());
+    }
+}
+
+TEST_F(Busqueda, EachKindIsSelectedWithTheSameSevenLines)
+{
+    const TDateTime desde = EncodeDate(2024, 3, 1);
+    const TDateTime hasta = EncodeDate(2024, 3, 31);
+    const struct {
+        bool facturas, notas;
+        QString tabla;
+    } casos[] = {{true, false, QStringLiteral("C1000014")}, {false, true, QStringLiteral("C0000022")}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.tabla.toStdString());
+        marco(QStringLiteral("facturas"), caso.facturas);
+        marco(QStringLiteral("notas"), caso.notas);
+        busco(ventana, QStringLiteral("01/03/2024"), QStringLiteral("31/03/2024"));
+        EXPECT_EQ(ventana.cons->SQL().lines(),
+                  (QStringList{QStringLiteral("select * from ") + caso.tabla + QStringLiteral(" where "),
+                               QStringLiteral("(id_exportacion<=0 or id_exportacion is NULL)"),
+                               QStringLiteral("and fecha>=") + ventana.cons->fecha_sql(desde),
+                               QStringLiteral("and fecha<=") + ventana.cons->fecha_sql(hasta),
+                               QStringLiteral("and (anulada=0 or anulada is NULL)"), QStringLiteral("and codigo>0"),
+                               QStringLiteral("order by codigo")}));
     }
 }
 

@@ -1,10 +1,13 @@
 #include "Funciones.h"
+#include "OrvQuery.h"
 #include "registros_lumo.h"
 #include "suite_lumo.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 QByteArray fijo(const QByteArray& texto, int ancho)
@@ -133,6 +136,8 @@ TEST_F(Exportacion, WritesEveryRecordOfTheExportedDocumentsAndMarksThem)
 
     EXPECT_EQ(marcas(), QStringLiteral("10=1"));
     EXPECT_EQ(suite->valor("select id_exportacion from " + f + "C0000022 where codigo=20"), QStringLiteral("1"));
+    EXPECT_EQ(ventana.cons->SQL().lines(), (QStringList{QStringLiteral("update C0000022 set id_exportacion=1"),
+                                                        QStringLiteral("where codigo=20")}));
     EXPECT_EQ(numero_archivo(), 42);
     // The exported rows stay listed and ticked until the next search, which no longer finds them.
     ASSERT_EQ(lista(ventana)->topLevelItemCount(), 2);
@@ -165,6 +170,36 @@ TEST_F(Exportacion, FileIsNamedAfterTheFileNumberWhichThenAdvances)
     }
     EXPECT_EQ(archivos().size(), 3);
     EXPECT_EQ(scriptedDialogs().count("error"), 0);
+}
+
+TEST_F(Exportacion, WithoutAFolderTheFileGoesToTheCurrentOne)
+{
+    dos_facturas();
+    graba_string(QStringLiteral("DIRECTORIO"), QString());
+    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+    const QString anterior = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(carpeta.path()));
+
+    genero();
+
+    QDir::setCurrent(anterior);
+    EXPECT_EQ(scriptedDialogs().count("error"), 0) << scriptedDialogs().last("error").toStdString();
+    EXPECT_EQ(archivos(), QStringList{QStringLiteral("LUMO00000041.txt")});
+    EXPECT_EQ(numero_archivo(), 42);
+}
+
+TEST_F(Exportacion, TheFileIsReadableLikeAnyNewFileOfTheFolder)
+{
+    dos_facturas();
+    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+    const mode_t anterior = ::umask(027);
+
+    genero();
+
+    ::umask(anterior);
+    struct stat datos {};
+    ASSERT_EQ(::stat(QFile::encodeName(carpeta.filePath(QStringLiteral("LUMO00000041.txt"))).constData(), &datos), 0);
+    EXPECT_EQ(datos.st_mode & 0777, 0640u);
 }
 
 TEST_F(Exportacion, NothingHappensWithoutATickedErrorFreeRow)
@@ -267,6 +302,8 @@ TEST(RegistrosLumo, DocumentNumberIsTheTextsLeadingInteger)
         {QStringLiteral("A-15"), 0},     {QString(), 0},                 {QStringLiteral("  -15"), -15},
         {QStringLiteral("-15/2"), 15},   {QStringLiteral("$1F"), 31},    {QStringLiteral("0x10"), 16},
         {QStringLiteral("99999999999"), 999999999},
+        // Digits of other scripts are not decimal digits here.
+        {QStringLiteral("\u0661\u0662"), 0},   {QStringLiteral("12\uFF13"), 12},
     };
     for (const auto& [texto, esperado] : casos)
         EXPECT_EQ(valor_numerico_inicial(texto), esperado) << texto.toStdString();
