@@ -75,7 +75,7 @@ QString cadena_sql(const QString& texto, bool sinComillasDobles, bool recortar)
     if (sinComillasDobles)
         s.replace(QLatin1Char('"'), QLatin1Char(' '));
     if (recortar) {
-        const QString trimmed = s.trimmed();
+        const QString trimmed = recorto(s);
         if (!trimmed.isEmpty())
             s = trimmed;
     }
@@ -87,8 +87,9 @@ void log_sql(const StringList& lineas)
     QStringList& log = sqlLog();
     while (log.size() > 500)
         log.removeFirst();
-    log.append(FormatDateTime(QStringLiteral("dd/MM/yyyy"), Now()) + QStringLiteral(" - ")
-               + FormatDateTime(QStringLiteral("hh:nn:ss"), Now()));
+    const TDateTime ahora = Now();
+    log.append(FormatDateTime(QStringLiteral("dd/MM/yyyy"), ahora) + QStringLiteral(" - ")
+               + FormatDateTime(QStringLiteral("hh:nn:ss"), ahora));
     log.append(lineas.Text());
 }
 

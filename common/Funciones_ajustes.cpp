@@ -1,4 +1,5 @@
 // Per-user settings, INI values cached in the settings store, and small text and system queries.
+#include "AnsiCodePage.h"
 #include "TextRules.h"
 #include "Funciones.h"
 #include "Registry.h"
@@ -66,7 +67,7 @@ QStringList lineas_archivo(const QString& ruta)
     else if (datos.startsWith("\xFE\xFF"))
         texto = QStringDecoder(QStringConverter::Utf16BE).decode(datos);
     else
-        texto = QStringDecoder("windows-1252").decode(datos);
+        texto = ansi_a_texto(datos);
     texto.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return texto.split(QLatin1Char('\n'));

@@ -6,7 +6,8 @@
 #include <atomic>
 
 namespace {
-std::atomic<quint64> statementsSent{0};
+// Requests of the remote kind; statements to a database are counted by its datasets.
+std::atomic<quint64> remoteStatementsSent{0};
 
 bool continuesName(QChar c)
 {
@@ -118,7 +119,7 @@ TOrvQuery::~TOrvQuery() = default;
 
 quint64 TOrvQuery::sentencias_enviadas()
 {
-    return statementsSent.load();
+    return OdbcDataset::statementsSent() + remoteStatementsSent.load();
 }
 
 Dataset* TOrvQuery::dataset() const
@@ -170,8 +171,6 @@ void TOrvQuery::setActive(bool V)
             abro_remoto();
         return;
     }
-    if (V && !dataset()->Active())
-        ++statementsSent;
     dataset()->setActive(V);
 }
 
@@ -295,7 +294,6 @@ QString TOrvQuery::ExecSQL()
     if (Tipo == BdWebData) {
         respuesta = ejecuto_remoto();
     } else {
-        ++statementsSent;
         static_cast<OdbcDataset*>(dataset())->ExecSQL();
     }
     if (FValidarUpdate)
@@ -303,21 +301,22 @@ QString TOrvQuery::ExecSQL()
     return respuesta;
 }
 
-void TOrvQuery::abro_remoto()
+QString TOrvQuery::envio_remoto(TDBAction accion)
 {
     TDBRequest& request = *Database->Request;
     request.Query.setLines(WebSql.lines());
-    ++statementsSent;
-    const QString answer = request.Execute(request.CreateRequest(DbActive));
-    cargo_xml_memtable(answer, *ConsWeb);
+    ++remoteStatementsSent;
+    return request.Execute(request.CreateRequest(accion));
+}
+
+void TOrvQuery::abro_remoto()
+{
+    cargo_xml_memtable(envio_remoto(DbActive), *ConsWeb);
 }
 
 QString TOrvQuery::ejecuto_remoto()
 {
-    TDBRequest& request = *Database->Request;
-    request.Query.setLines(WebSql.lines());
-    ++statementsSent;
-    return request.Execute(request.CreateRequest(DbExecSql));
+    return envio_remoto(DbExecSql);
 }
 
 int TOrvQuery::RecordCount()
@@ -368,7 +367,6 @@ int TOrvQuery::cuento_con(const QString& sentencia)
     OdbcDataset* count = countDataset();
     count->Close();
     count->SQL().setLines({sentencia});
-    ++statementsSent;
     count->Open();
     return count->Eof() ? 0 : count->fields().first().AsInteger();
 }

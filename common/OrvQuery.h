@@ -82,7 +82,8 @@ public:
     static QString sentencia_cuento_registros(const QString& texto);
     static QString sentencia_cuento_registros_x(const QString& texto);
 
-    // Statements sent to any back end by any query object since the process started.
+    // Statements sent to a database or to the data service since the process started,
+    // whichever way they went (the next-code allocation reaches its dataset directly).
     static quint64 sentencias_enviadas();
 
 private:
@@ -90,6 +91,8 @@ private:
     int cuento_con(const QString& sentencia);
     int cuento_registros();
     int cuento_registros_x();
+    // Posts the statement lines as a request of that kind and returns the answer.
+    QString envio_remoto(TDBAction accion);
     void abro_remoto();
     QString ejecuto_remoto();
     // Loads a remote ACTIVE answer into the memory table.

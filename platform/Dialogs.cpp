@@ -44,6 +44,9 @@ void QtDialogService::informationBox(const QString& message)
 void QtDialogService::reportWindow(const QString& caption, const QStringList& lines)
 {
     QDialog window;
+    // An ordinary sizeable window, with the minimise and maximise buttons a dialog lacks.
+    window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                          | Qt::WindowCloseButtonHint);
     window.setWindowTitle(caption);
     window.resize(612, 335);
     auto* layout = new QVBoxLayout(&window);

@@ -6,6 +6,24 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <atomic>
+
+namespace {
+std::atomic<quint64> sentStatements{0};
+
+// Every statement reaches the database here, so the count cannot miss one.
+bool execCounted(QSqlQuery& query, const QString& text)
+{
+    ++sentStatements;
+    return query.exec(text);
+}
+}  // namespace
+
+quint64 OdbcDataset::statementsSent()
+{
+    return sentStatements.load();
+}
+
 OdbcDataset::OdbcDataset(OdbcConnection& connection, Cursor cursor)
     : connection_(connection), cursor_(cursor)
 {
@@ -34,7 +52,7 @@ void OdbcDataset::open()
         throw EDatabaseError(QStringLiteral("The connection is not open"));
     query_ = QSqlQuery(connection_.database());
     query_.setForwardOnly(true);
-    if (!query_.exec(sql_.Text()))
+    if (!execCounted(query_, sql_.Text()))
         throw EDatabaseError(sqlErrorText(query_.lastError()));
     if (!query_.isSelect()) {
         query_ = QSqlQuery();
@@ -146,6 +164,6 @@ void OdbcDataset::ExecSQL()
         throw EDatabaseError(QStringLiteral("The connection is not open"));
     setActive(false);
     QSqlQuery statement(connection_.database());
-    if (!statement.exec(sql_.Text()))
+    if (!execCounted(statement, sql_.Text()))
         throw EDatabaseError(sqlErrorText(statement.lastError()));
 }

@@ -33,6 +33,9 @@ public:
     // Runs the statement text; raises the database's error.
     void ExecSQL();
 
+    // Statements handed to a database by any dataset since the process started.
+    static quint64 statementsSent();
+
 private:
     void open();
     void fetchCurrent();

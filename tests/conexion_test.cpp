@@ -154,6 +154,8 @@ TEST(CadenaSql, QuotesRemovedAndOptions)
     EXPECT_EQ(cadena_sql(QStringLiteral(" dólar \"US\" "), true, true), QStringLiteral("'dólar  US'"));
     EXPECT_EQ(cadena_sql(QStringLiteral(" \"a\" "), false, false), QStringLiteral("' \"a\" '"));
     EXPECT_EQ(cadena_sql(QStringLiteral("   "), true, true), QStringLiteral("'   '"));
+    // Trimming drops codes 32 and below only: a no-break space stays.
+    EXPECT_EQ(cadena_sql(QStringLiteral("\t\x01\u00A0peso\u00A0\r\n"), true, true), QStringLiteral("'\u00A0peso\u00A0'"));
 }
 
 TEST(LogSql, KeepsTheLast251Statements)

@@ -91,6 +91,14 @@ TEST_P(ConsultaEnBase, ParametersAreSubstitutedAtOpen)
     EXPECT_EQ(q->Parameters().Count(), 0);
 }
 
+TEST_P(ConsultaEnBase, ExecSqlSendsParameterNamesUnchanged)
+{
+    sentencia(*q, {"insert into consulta_tipos (codigo, nombre) values (4, ':cod')"});
+    q->ParamByName("cod", "5");
+    q->ExecSQL();
+    EXPECT_EQ(scalarOn(alias, "select nombre from consulta_tipos where codigo = 4"), QStringLiteral(":cod"));
+}
+
 TEST_P(ConsultaEnBase, BothCountsOnRealStatements)
 {
     const struct { QStringList lines; int count; } cases[] = {

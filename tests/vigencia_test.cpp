@@ -237,11 +237,18 @@ TEST_P(ProximoCodigoTest, NextCodeIsTheMaximumPlusOneReservedByItsKey)
     TOrvQuery q(&db);
 
     EXPECT_EQ(q.ProximoCodigo("articulos", 0, "codigo"), 1);
+    const quint64 previas = TOrvQuery::sentencias_enviadas();
     EXPECT_EQ(q.ProximoCodigo("articulos", 0, "codigo"), 2);
+    EXPECT_EQ(TOrvQuery::sentencias_enviadas() - previas, 2u);
     EXPECT_EQ(q.SQL().lines(), (QStringList{"INSERT INTO articulos (codigo) Values (", "2)"}));
 
+    // Either way a free code costs the MAX and the reserving insert, and both are counted.
+    quint64 antes = TOrvQuery::sentencias_enviadas();
     EXPECT_EQ(q.ProximoCodigoNombre("articulos", "codigo", 0), 3);
+    EXPECT_EQ(TOrvQuery::sentencias_enviadas() - antes, 2u);
+    antes = TOrvQuery::sentencias_enviadas();
     EXPECT_EQ(q.ProximoCodigoNombre("articulos", "codigo", 0), 4);
+    EXPECT_EQ(TOrvQuery::sentencias_enviadas() - antes, 2u);
     EXPECT_EQ(q.SQL().lines(), (QStringList{"INSERT INTO articulos (codigo) Values (", "4)"}));
 
     EXPECT_EQ(filas("select codigo, nombre from articulos order by codigo"),
