@@ -71,6 +71,9 @@ QString singleLine(const QString& text)
 TOrvQuery::TOrvQuery(DBConn* Db, bool UniDirectional)
     : Database(Db), FUniDirectional(UniDirectional)
 {
+    // A connection that never tried its back end has nothing to bind a query to.
+    if (!Db->backend() && (Db->tipo == BDAdo || Db->tipo == BDSqlConn || Db->tipo == BDFireDac))
+        throw EDatabaseError(QStringLiteral("The connection has not been opened"));
     switch (Db->tipo) {
     case BDAdo:
         consAdo = std::make_unique<OdbcDataset>(*Db->ADODB(), OdbcDataset::Cursor::Client);

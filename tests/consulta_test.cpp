@@ -194,6 +194,12 @@ TEST_P(ConsultaEnBase, QueriesOnOneConnectionInterleave)
 INSTANTIATE_TEST_SUITE_P(Bases, ConsultaEnBase, ::testing::Values(QString("sqlite"), QString("mariadb")),
                          [](const auto& info) { return info.param.toStdString(); });
 
+TEST(Consulta, OnAConnectionNeverOpenedIsAnError)
+{
+    DBConn nunca;
+    EXPECT_THROW(TOrvQuery q(&nunca), EDatabaseError);
+}
+
 TEST(TieneWhere, GuardTable)
 {
     const struct { const char* text; bool passes; } cases[] = {
