@@ -90,8 +90,15 @@ bool TForm1::FormCreate(const QStringList& argumentos)
     seteo_fechas_iniciales(Now());
 
     TDBParameters parametros;
-    parametros.Username = usuario_por_defecto();
-    parametros.Password = password_por_defecto();
+    // The credentials are settings: a settings store that cannot be read ends
+    // the start-up with its error box instead of aborting the program.
+    try {
+        parametros.Username = usuario_por_defecto();
+        parametros.Password = password_por_defecto();
+    } catch (const std::exception& error) {
+        mensaje_error(texto_error(error));
+        return false;
+    }
     parametros.Alias = QStringLiteral("varnel");
     parametros.Tipo = BDFireDac;
     if (!conecto(db_fact, parametros, QStringLiteral("varnel_lumo"),

@@ -7,6 +7,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     TForm1 Form1;
+    // A start-up that failed has shown its error box; the caller still learns it failed.
     if (!Form1.FormCreate(QCoreApplication::arguments()))
         return 1;
     Form1.show();

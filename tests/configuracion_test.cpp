@@ -5,6 +5,7 @@
 #include "suite_lumo.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QToolButton>
 
 namespace {
@@ -57,11 +58,32 @@ QStringList mostrado(QWidget& ventana)
             edit(ventana, "alias_fact")->text(), edit(ventana, "alias_depo")->text()};
 }
 
-TEST(Configuracion, LoadsTheStoredSettings)
+TEST(Configuracion, ControlsCarryTheirCaptionsAndWidths)
 {
     Tfrmconfig ventana;
     EXPECT_EQ(ventana.windowTitle(), QStringLiteral("Configuracion"));
     EXPECT_EQ(ventana.size(), QSize(472, 142));
+
+    const QList<std::pair<const char*, QString>> textos = {
+        {"Label1", QStringLiteral("Directorio de salida:")}, {"Label2", QStringLiteral("Id de Exportacion:")},
+        {"Label3", QStringLiteral("Alias Facturacion:")},    {"Label4", QStringLiteral("Alias Deposito:")},
+        {"SpeedButton2", QString()},                         {"SpeedButton1", QStringLiteral("Documentos")},
+        {"BitBtn1", QStringLiteral("Aceptar")},              {"BitBtn2", QStringLiteral("Cancelar")},
+    };
+    for (const auto& [nombre, texto] : textos) {
+        auto* control = ventana.findChild<QWidget*>(QLatin1String(nombre));
+        ASSERT_NE(control, nullptr) << nombre;
+        EXPECT_EQ(control->property("text").toString(), texto) << nombre;
+    }
+    const QList<std::pair<const char*, int>> anchos = {
+        {"directorio", 317}, {"id_exportacion", 81}, {"alias_fact", 113}, {"alias_depo", 113}};
+    for (const auto& [nombre, ancho] : anchos)
+        EXPECT_EQ(edit(ventana, nombre)->width(), ancho) << nombre;
+}
+
+TEST(Configuracion, LoadsTheStoredSettings)
+{
+    Tfrmconfig ventana;
 
     grabo({QStringLiteral("/srv/salida/"), 7, QStringLiteral("FACT"), QStringLiteral("DEPO")});
     ventana.cargo_form();
@@ -212,6 +234,12 @@ TEST_F(VentanasConfiguracion, DocumentosListsTheTypesAndStoresAnExternalCode)
         ASSERT_EQ(lista->topLevelItemCount(), 7);
         EXPECT_EQ(lista->headerItem()->text(0), QStringLiteral("Nombre"));
         EXPECT_EQ(lista->headerItem()->text(1), QStringLiteral("Codigo Externo"));
+        EXPECT_EQ(lista->columnWidth(0), 200);
+        EXPECT_EQ(lista->columnWidth(1), 100);
+        auto* pop = documentos.findChild<QMenu*>(QStringLiteral("pop"));
+        ASSERT_NE(pop, nullptr);
+        ASSERT_EQ(pop->actions().size(), 1);
+        EXPECT_EQ(pop->actions()[0]->text(), QStringLiteral("Modificar"));
         EXPECT_EQ(lista->topLevelItem(0)->text(0), QStringLiteral("FACTURA CREDITO"));
         QTreeWidgetItem* prueba = fila_de(documentos, QStringLiteral("FACTURA PRUEBA"));
         ASSERT_NE(prueba, nullptr);
@@ -235,6 +263,14 @@ TEST_F(VentanasConfiguracion, DocumentosListsTheTypesAndStoresAnExternalCode)
             EXPECT_EQ(documento.size(), QSize(316, 108));
             EXPECT_EQ(edit(documento, "txtNombre")->text(), QStringLiteral("SIN CODIGO"));
             EXPECT_TRUE(edit(documento, "txtNombre")->isReadOnly());
+            const QList<std::pair<const char*, QString>> textos = {
+                {"Label1", QStringLiteral("Documento: ")}, {"Label2", QStringLiteral("Codigo Externo:")},
+                {"BitBtn1", QStringLiteral("Aceptar")},    {"BitBtn2", QStringLiteral("Cancelar")}};
+            for (const auto& [nombre, texto] : textos)
+                EXPECT_EQ(documento.findChild<QWidget*>(QLatin1String(nombre))->property("text").toString(), texto)
+                    << nombre;
+            for (const char* nombre : {"txtNombre", "txtCodExterno"})
+                EXPECT_EQ(edit(documento, nombre)->width(), 210) << nombre;
             EXPECT_EQ(edit(documento, "txtCodExterno")->text(), QString());
             edit(documento, "txtCodExterno")->setText(QStringLiteral("SC"));
             pulso(documento, "BitBtn1");

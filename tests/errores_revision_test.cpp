@@ -3,6 +3,7 @@
 #include "suite_lumo.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QStyleOptionViewItem>
 
 namespace {
@@ -134,6 +135,16 @@ TEST_F(RevisionErrores, ACustomerCodeIsStoredAndFixesEveryDocumentOfExactlyThatN
         EXPECT_EQ(lista->headerItem()->text(0), QStringLiteral("Tipo"));
         EXPECT_EQ(lista->headerItem()->text(1), QStringLiteral("Texto"));
         EXPECT_EQ(lista->headerItem()->text(2), QStringLiteral("Codigo Lumo"));
+        const int anchos[] = {150, 387, 100};
+        for (int columna = 0; columna < 3; ++columna)
+            EXPECT_EQ(lista->columnWidth(columna), anchos[columna]);
+        auto* menu = ventana.findChild<QMenu*>(QStringLiteral("PopupMenu1"));
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->actions().size(), 1);
+        EXPECT_EQ(menu->actions()[0]->objectName(), QStringLiteral("Editar1"));
+        EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Editar"));
+        EXPECT_EQ(ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn1"))->text(), QStringLiteral("Aceptar"));
+        EXPECT_EQ(ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->text(), QStringLiteral("Cancelar"));
         ASSERT_EQ(lista->topLevelItemCount(), 1);
         EXPECT_EQ(lista->topLevelItem(0)->text(0), QStringLiteral("Codigo del Cliente"));
         EXPECT_EQ(lista->topLevelItem(0)->text(1), QStringLiteral("ACME SA"));
@@ -149,6 +160,11 @@ TEST_F(RevisionErrores, ACustomerCodeIsStoredAndFixesEveryDocumentOfExactlyThatN
         escribo_codigos(ventana, {QStringLiteral("4.1.07")});
         EXPECT_EQ(scriptedDialogs().shown.last().caption, QStringLiteral("Ingrese Codigo Lumo"));
         EXPECT_EQ(scriptedDialogs().shown.last().lines, QStringList{QStringLiteral("Codigo: ")});
+        EXPECT_EQ(lista->topLevelItem(0)->text(2), QStringLiteral("4.1.07"));
+        // A double-click edits too; cancelled, the box gives back the row's code as it was.
+        const int pedidos = scriptedDialogs().count(QStringLiteral("input"));
+        emit lista->itemDoubleClicked(lista->topLevelItem(0), 1);
+        EXPECT_EQ(scriptedDialogs().count(QStringLiteral("input")), pedidos + 1);
         EXPECT_EQ(lista->topLevelItem(0)->text(2), QStringLiteral("4.1.07"));
         acepto(ventana);
     });

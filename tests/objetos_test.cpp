@@ -18,9 +18,12 @@ TEST(Objetos, NewItemsStartEmpty)
     TDocumentos documentos;
     TDocumento* documento = documentos.add();
     EXPECT_EQ(documento->tipo_doc, 0);
+    EXPECT_EQ(documento->tipo, 0);
     EXPECT_EQ(documento->codigo, 0);
     EXPECT_TRUE(documento->numero.isEmpty());
+    EXPECT_TRUE(documento->cliente.isEmpty());
     EXPECT_EQ(documento->fecha, 0.0);
+    EXPECT_EQ(documento->moneda, 0);
     EXPECT_EQ(documento->plazo, 0);
     EXPECT_TRUE(documento->transporte.isEmpty());
     EXPECT_EQ(documento->lineas.Count(), 0);
@@ -30,6 +33,11 @@ TEST(Objetos, NewItemsStartEmpty)
     EXPECT_EQ(linea->concepto, 0);
     EXPECT_EQ(linea->importe, 0.0);
     EXPECT_TRUE(linea->descripcion.isEmpty());
+
+    TError* error = documento->errores.add();
+    EXPECT_EQ(error->id, 0);
+    EXPECT_EQ(error->tipo, 0);
+    EXPECT_TRUE(error->nombre.isEmpty());
 }
 
 TEST(Objetos, ItemsKeepTheirOrderAndDeleteMovesLaterOnesUp)

@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "DateTime.h"
+#include "Funciones.h"
 #include "ScriptedDialogs.h"
 #include "TestDatabases.h"
 
@@ -10,7 +11,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QStyleOptionViewItem>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -101,8 +105,22 @@ TEST_F(VentanaPrincipal, ControlsCarryTheirCaptionsAndColumns)
         EXPECT_EQ(casilla->text(), texto);
         EXPECT_TRUE(casilla->isChecked()) << nombre.toStdString();
     }
-    for (const QString& nombre : {QStringLiteral("desde"), QStringLiteral("hasta")})
+    for (const QString& nombre : {QStringLiteral("desde"), QStringLiteral("hasta")}) {
         EXPECT_EQ(control<QLineEdit>(nombre)->maxLength(), 10);
+        EXPECT_EQ(control<QLineEdit>(nombre)->inputMask(), QStringLiteral("00/00/0000;_"));
+    }
+    const QList<std::pair<QString, QString>> textos = {
+        {QStringLiteral("Label1"), QStringLiteral("Desde: ")},
+        {QStringLiteral("Label2"), QStringLiteral("Hasta: ")},
+        {QStringLiteral("BitBtn2"), QStringLiteral("Buscar")},
+        {QStringLiteral("btnConfiguracion"), QStringLiteral("Configuracion")},
+        {QStringLiteral("btnGenerarArchivo"), QStringLiteral("Generar archivo")},
+    };
+    for (const auto& [nombre, texto] : textos)
+        EXPECT_EQ(control<QWidget>(nombre)->property("text").toString(), texto) << nombre.toStdString();
+    EXPECT_NE(control<QPushButton>(QStringLiteral("BitBtn2")), nullptr);
+    EXPECT_NE(control<QToolButton>(QStringLiteral("btnConfiguracion")), nullptr);
+    EXPECT_NE(control<QToolButton>(QStringLiteral("btnGenerarArchivo")), nullptr);
     EXPECT_TRUE(control<QProgressBar>(QStringLiteral("barra"))->isHidden());
 
     const QStringList titulos = {QStringLiteral("Tipo Documento"), QStringLiteral("Numero"), QStringLiteral("Cliente"),
@@ -113,6 +131,9 @@ TEST_F(VentanaPrincipal, ControlsCarryTheirCaptionsAndColumns)
         EXPECT_EQ(docs()->headerItem()->text(columna), titulos[columna]);
         EXPECT_EQ(docs()->columnWidth(columna), anchos[columna]);
     }
+    EXPECT_FALSE(docs()->header()->sectionsClickable());
+    EXPECT_EQ(docs()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(docs()->selectionBehavior(), QAbstractItemView::SelectRows);
 
     auto* pop = control<QMenu>(QStringLiteral("pop"));
     ASSERT_EQ(pop->actions().size(), 2);
@@ -195,6 +216,17 @@ TEST_F(VentanaPrincipal, EachFailedConnectionIsReportedWithItsAlias)
         EXPECT_EQ(scriptedDialogs().last(QStringLiteral("error")), caso.mensaje);
         EXPECT_FALSE(otra.isVisible());
     }
+}
+
+TEST_F(VentanaPrincipal, ASettingsStoreThatCannotBeReadEndsTheStartUp)
+{
+    // A text setting stored as a number cannot be read as the user name.
+    graba_entero(QStringLiteral("DB_USUARIO"), 5);
+    const auto restauro = qScopeGuard([] { graba_string(QStringLiteral("DB_USUARIO"), QString()); });
+    EXPECT_FALSE(ventana.FormCreate(kArgumentos));
+    ASSERT_EQ(scriptedDialogs().count(QStringLiteral("error")), 1);
+    EXPECT_TRUE(scriptedDialogs().last(QStringLiteral("error")).contains(QStringLiteral("DB_USUARIO")))
+        << scriptedDialogs().last(QStringLiteral("error")).toStdString();
 }
 
 TEST_F(VentanaPrincipal, ADocumentTypeModuleThatCannotStartEndsTheStartUp)
