@@ -217,8 +217,7 @@ void __impresoras::cargo_combo(QComboBox& combo)
 {
     cons->setActive(true);
     while (!cons->Eof()) {
-        combo.addItem(cons->FieldByName(QStringLiteral("nombre")).AsString(),
-                      cons->FieldByName(QStringLiteral("codigo")).AsInteger());
+        combo.addItem(cons->FieldByName(QStringLiteral("nombre")).AsString());
         cons->Next();
     }
     if (combo.count() > 0)

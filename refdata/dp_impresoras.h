@@ -30,10 +30,11 @@ public:
     // The invoice type a note type belongs to; 0 when it has none.
     static int doy_tipo_fact_segun_tipo_nota(int tipo_doc);
 
-    // Fillers carry each type's code as the item's data (an int in Qt::UserRole).
+    // The type names only, in code order; the first one selected.
     void cargo_combo_facturas(QComboBox& combo);
     void cargo_combo_notas(QComboBox& combo);
-    // One row per type: caption the name, column 1 the external code.
+    // One row per type: caption the name, column 1 the external code, the type's code as the
+    // item's data (an int in Qt::UserRole).
     void cargoListaDocumentos(QTreeWidget& lista);
 
     void seteoCodigoExterno(int codigo, const QString& codExterno);

@@ -211,25 +211,15 @@ TEST(ImpresorasTipos, InvoiceTypeOfANoteType)
         EXPECT_EQ(__impresoras::doy_tipo_fact_segun_tipo_nota(nota), factura) << nota;
 }
 
-struct ItemCombo {
-    QString texto;
-    int codigo;
-    bool operator==(const ItemCombo&) const = default;
-};
-
-std::vector<ItemCombo> itemsDe(const QComboBox& combo)
+// The item texts; the combos carry the type names alone.
+QStringList textosDe(const QComboBox& combo)
 {
-    std::vector<ItemCombo> items;
+    QStringList textos;
     for (int i = 0; i < combo.count(); ++i) {
-        EXPECT_EQ(combo.itemData(i).typeId(), QMetaType::Int);
-        items.push_back({combo.itemText(i), combo.itemData(i).toInt()});
+        EXPECT_FALSE(combo.itemData(i).isValid()) << i;
+        textos << combo.itemText(i);
     }
-    return items;
-}
-
-void PrintTo(const ItemCombo& item, std::ostream* os)
-{
-    *os << item.codigo << ":" << item.texto.toStdString();
+    return textos;
 }
 
 TEST_P(ImpresorasTest, InvoiceComboListsTheInvoiceKindsInCodeOrderWithTheFirstSelected)
@@ -241,8 +231,7 @@ TEST_P(ImpresorasTest, InvoiceComboListsTheInvoiceKindsInCodeOrderWithTheFirstSe
 
     modulo.cargo_combo_facturas(combo);
 
-    EXPECT_EQ(itemsDe(combo),
-              (std::vector<ItemCombo>{{"FACTURA CERO", 0}, {"FACTURA CREDITO", 1}, {"FACTURA CONTADO", 2}}));
+    EXPECT_EQ(textosDe(combo), (QStringList{"FACTURA CERO", "FACTURA CREDITO", "FACTURA CONTADO"}));
     EXPECT_EQ(combo.currentIndex(), 0);
 }
 
@@ -253,8 +242,7 @@ TEST_P(ImpresorasTest, NoteComboListsCreditAndDebitNotesOrLeavesTheComboEmpty)
     QComboBox combo;
 
     modulo.cargo_combo_notas(combo);
-    EXPECT_EQ(itemsDe(combo),
-              (std::vector<ItemCombo>{{"NOTA CERO", 0}, {"NOTA DE CREDITO", 3}, {"NOTA DE DEBITO", 4}}));
+    EXPECT_EQ(textosDe(combo), (QStringList{"NOTA CERO", "NOTA DE CREDITO", "NOTA DE DEBITO"}));
     EXPECT_EQ(combo.currentIndex(), 0);
 
     ejecuto({"delete from IMPR0005 where tipo <> 'F'"});
