@@ -111,19 +111,41 @@ bool allDigits(const QString& text)
             return false;
     return true;
 }
+// A well-formed document: one element at the top, beside it only comments and
+// processing instructions.
+bool tieneUnaSolaRaiz(const pugi::xml_document& documento)
+{
+    int elements = 0;
+    for (const pugi::xml_node& node : documento.children()) {
+        if (node.type() == pugi::node_element)
+            ++elements;
+        else if (node.type() != pugi::node_comment && node.type() != pugi::node_pi)
+            return false;
+    }
+    return elements == 1;
+}
 }  // namespace
 
 void xml_cargo_documento(pugi::xml_document& documento, const QString& texto)
 {
     documento.reset();
     const QByteArray utf8 = texto.toUtf8();
+    // Parsed as a fragment so that text or a second element beside the root stays
+    // visible: pugixml would otherwise drop them and accept a malformed answer.
     const pugi::xml_parse_result result = documento.load_buffer(
-        utf8.constData(), size_t(utf8.size()), pugi::parse_default | pugi::parse_comments | pugi::parse_pi,
-        pugi::encoding_utf8);
-    if (!result)
+        utf8.constData(), size_t(utf8.size()),
+        pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_fragment, pugi::encoding_utf8);
+    if (!result) {
+        // pugixml keeps what it parsed before the fault; a failed load leaves nothing.
+        documento.reset();
         throw EXmlError(QStringLiteral("El documento XML no es válido: %1 (posición %2)")
                             .arg(QString::fromUtf8(result.description()))
                             .arg(result.offset));
+    }
+    if (!tieneUnaSolaRaiz(documento)) {
+        documento.reset();
+        throw EXmlError(QStringLiteral("El documento XML no es válido: debe tener un solo elemento raíz"));
+    }
 }
 
 pugi::xml_node xml_busco_nodo(const pugi::xml_node& elemento, const QString& nombre)

@@ -192,8 +192,11 @@ bool THttpsClient::envio(Method method, const QString& url, const Body& body)
     }
 
     QStringList lines = {QStringLiteral("Connection: Keep-Alive"), QStringLiteral("Expect:")};
+    // The length is named here too, so that the caller's lines follow every line of
+    // the client's own (libcurl would append its own after them).
     if (body.kind == Body::Kind::Bytes)
-        lines << QStringLiteral("Content-Type: text/xml;charset=ISO-8859-1");
+        lines << QStringLiteral("Content-Type: text/xml;charset=ISO-8859-1")
+              << QStringLiteral("Content-Length: %1").arg(body.bytes.size());
     if (!SoapAction.isEmpty())
         lines << QStringLiteral("SOAPAction: \"") + SoapAction + QLatin1Char('"');
     if (!Authorization.isEmpty())

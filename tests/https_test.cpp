@@ -202,6 +202,7 @@ TEST_F(HttpTest, ExtraHeadersFollowTheClientsOwnInOrder)
     client.Headers().Add("X-Uno: 1");
     client.Headers().Add("X-Dos: 2");
     client.Get(server.url());
+    post(client, server.url(), "cuerpo");
     client.SoapAction.clear();
     client.Authorization.clear();
     client.Get(server.url());
@@ -215,6 +216,15 @@ TEST_F(HttpTest, ExtraHeadersFollowTheClientsOwnInOrder)
     const qsizetype uno = headerIndex(first, "X-Uno");
     const qsizetype dos = headerIndex(first, "X-Dos");
     EXPECT_TRUE(host < soap && soap < authorization && authorization < uno && uno < dos);
+
+    const RecordedRequest posted = server.requests()[1];
+    EXPECT_EQ(posted.body, "cuerpo");
+    EXPECT_EQ(posted.header("Content-Length"), "6");
+    const qsizetype length = headerIndex(posted, "Content-Length");
+    const qsizetype type = headerIndex(posted, "Content-Type");
+    const qsizetype postedSoap = headerIndex(posted, "SOAPAction");
+    const qsizetype postedUno = headerIndex(posted, "X-Uno");
+    EXPECT_TRUE(length >= 0 && type >= 0 && length < postedSoap && type < postedSoap && postedSoap < postedUno);
 
     const RecordedRequest second = server.requests().last();
     EXPECT_FALSE(second.hasHeader("SOAPAction"));
@@ -378,6 +388,15 @@ TEST_F(ProxyTest, NoAuthenticationSendsNoCredentials)
     client.Get(remote);
     EXPECT_EQ(proxy.requests().first().path, remote);
     EXPECT_FALSE(proxy.requests().first().hasHeader("Proxy-Authorization"));
+}
+
+TEST_F(ProxyTest, UnknownAuthenticationStillUsesTheProxy)
+{
+    setProxy("127.0.0.1", proxy.port(), 7, "ana", "secreto");
+    THttpsClient client;
+    client.Get(remote);
+    ASSERT_EQ(proxy.requests().size(), 1);
+    EXPECT_EQ(proxy.requests().first().path, remote);
 }
 
 TEST_F(ProxyTest, OverrideWinsUnlessItsHostIsBlank)

@@ -45,8 +45,8 @@ const QByteArray kAnswer = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<Re
     + "</d:Fields>\n<Data><Row>" + cell("codigo", "99") + "</Row></Data>\n<data>\n<Row>" + cell("CODIGO", "7")
     + cell("nombre", "  Pe\xF1" "a  ") + cell("importe", "1234.56") + cell("tasa", "-0.5") + cell("alta", "20240315")
     + cell("hora", "20240315") + cell("cambio", "20240315103000") + cell("chico", " 3 ") + cell("palabra", "$1F")
-    + "</Row>\n<Row>" + cell("codigo", "") + cell("alta", "2024-03-15") + cell("codigo", "8") + "</Row>\n</data>\n"
-                                                                                                 "</Resultado>\n";
+    + "</Row>\n<Row>" + cell("codigo", "") + cell("alta", "2024-03-15") + cell("codigo", "8") + cell("chico", "")
+    + "</Row>\n</data>\n</Resultado>\n";
 }  // namespace
 
 struct QueryCase {
@@ -155,7 +155,11 @@ TEST_P(ConnectAnswerTest, ErrorZeroOrMissingAccepts)
     p.Alias = "REMOTO";
     p.Tipo = BdWebData;
     EXPECT_EQ(conn.Connect(p), GetParam().accepted);
-    EXPECT_EQ(server.requests().size(), 1);
+    ASSERT_EQ(server.requests().size(), 1);
+    // Empty credentials go as the connection's defaults.
+    const QByteArray sent = server.requests().first().body;
+    EXPECT_TRUE(sent.contains("<Username>" + usuario_por_defecto().toLatin1() + "</Username>\r\n"));
+    EXPECT_TRUE(sent.contains("<Password>" + password_por_defecto().toLatin1() + "</Password>\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -213,6 +217,8 @@ TEST_F(RemoteTest, ActiveLoadsFieldsTypesAndRows)
     EXPECT_EQ(q->FieldByName("codigo").AsInteger(), 8);
     EXPECT_TRUE(q->FieldByName("nombre").IsNull());
     EXPECT_EQ(q->FieldByName("alta").AsDateTime(), 0);
+    EXPECT_FALSE(q->FieldByName("chico").IsNull());
+    EXPECT_EQ(q->FieldByName("chico").AsInteger(), 0);
     q->Next();
     EXPECT_TRUE(q->Eof());
 }
@@ -258,6 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailedLoadCase{"NotXml", "<html>502 Bad Gateway"},
         FailedLoadCase{"Empty", ""},
+        FailedLoadCase{"TwoRoots", "<r><Fields>" + field("a", "ftString", 5) + "</Fields></r><r/>"},
         FailedLoadCase{"DateTypeNameWithF", "<r><Fields>" + field("alta", "ftDate") + "</Fields></r>"},
         FailedLoadCase{"DuplicateNames",
                        "<r><Fields>" + field("a", "ftString", 5) + field("A", "ftInteger") + "</Fields></r>"},

@@ -61,6 +61,19 @@ TEST(XmlDocumentTest, TextThatIsNoDocumentRaises)
     EXPECT_THROW(xml_cargo_documento(xml, ""), EXmlError);
     EXPECT_THROW(xml_cargo_documento(xml, "<r><a></r>"), EXmlError);
     EXPECT_THROW(xml_cargo_documento(xml, "Service Unavailable"), EXmlError);
+    EXPECT_THROW(xml_cargo_documento(xml, "  \n "), EXmlError);
+    EXPECT_THROW(xml_cargo_documento(xml, "<r/><s/>"), EXmlError);
+    EXPECT_THROW(xml_cargo_documento(xml, "OK <r><Error>0</Error></r>"), EXmlError);
+    EXPECT_THROW(xml_cargo_documento(xml, "<r/>fin"), EXmlError);
+    EXPECT_THROW(xml_cargo_documento(xml, "<r/><![CDATA[x]]>"), EXmlError);
+    EXPECT_THROW(xml_cargo_documento(xml, "<r><v>1</v><a></r>"), EXmlError);
+    EXPECT_FALSE(xml.document_element());
+}
+
+TEST(XmlDocumentTest, CommentsAndInstructionsBesideTheRootAreAccepted)
+{
+    Doc doc("<?xml version=\"1.0\"?>\n<!-- respuesta -->\n<r><v>1</v></r>\n<?fin x?>\n");
+    EXPECT_EQ(xml_doy_entero(doc.root(), "v"), 1);
 }
 
 TEST(XmlDocumentTest, BuscoNodoTakesTheLastMatchAndToleratesAbsentElements)
