@@ -2,6 +2,7 @@
 // of ACTIVE answers into a query's memory table.
 #include "DBobj.h"
 #include "DatabaseError.h"
+#include "Funciones.h"
 #include "Funciones_Xml.h"
 #include "HttpsClient.h"
 #include "OrvQuery.h"

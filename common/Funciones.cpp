@@ -1,6 +1,7 @@
 #include "Funciones.h"
 #include "DatabaseError.h"
 #include "Dialogs.h"
+#include "TextRules.h"
 
 #include <QStringList>
 
@@ -34,4 +35,35 @@ void muestro_error_sistema(const QString& formulario, const QString& descripcion
 {
     dialogs().reportWindow(QStringLiteral("Error de sistema"),
                            lineas_error_sistema(formulario, descripcion, error, otros_datos));
+}
+
+QString codifico_html(const QString& texto)
+{
+    QString text = reemplazo(texto, QStringLiteral("$"), QStringLiteral("&#036;"), rfReplaceAll);
+    for (char16_t code = 0xA1; code <= 0xFF; ++code)
+        if (code != 0xAD)
+            text = reemplazo(text, QString(QChar(code)), QStringLiteral("&#%1;").arg(int(code)), rfReplaceAll);
+    return reemplazo(text, QString(QChar(0xA0)), QStringLiteral("&#160;"), rfReplaceAll);
+}
+
+QString reemplazo(const QString& texto, const QString& patron, const QString& nuevo, int flags)
+{
+    if (patron.isEmpty())
+        return texto;
+    const bool ignoreCase = flags & rfIgnoreCase;
+    const QString text = ignoreCase ? asciiUpper(texto) : texto;
+    const QString pattern = ignoreCase ? asciiUpper(patron) : patron;
+    QString result;
+    qsizetype i = 0;
+    while (i < texto.size()) {
+        if (QStringView(text).mid(i).startsWith(pattern)) {
+            result += nuevo;
+            i += pattern.size();
+            if (!(flags & rfReplaceAll))
+                return result + texto.mid(i);
+        } else {
+            result += texto[i++];
+        }
+    }
+    return result;
 }

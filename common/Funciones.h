@@ -34,5 +34,15 @@ QString doy_directorio_windows();
 // The running program's file name without folder and extension.
 QString doy_nombre_programa();
 
+// "$" and U+00A0 to U+00FF (but the soft hyphen) as numeric character references.
+QString codifico_html(const QString& texto);
+
+enum : int {
+    rfReplaceAll = 1,
+    rfIgnoreCase = 2,
+};
+// Replaces patron by nuevo in texto; flags: rfReplaceAll, rfIgnoreCase (ASCII letters).
+QString reemplazo(const QString& texto, const QString& patron, const QString& nuevo, int flags);
+
 // Widens a text column in the query's dialect; shows the database's message on failure.
 bool amplio_campo(const QString& tabla, const QString& campo, int largo, TOrvQuery& consulta);

@@ -33,13 +33,3 @@ TDateTime yyyymmdd_a_fecha(const QString& texto);
 QString limpio_texto(const QString& texto, int maximo);
 // An element name without its namespace prefix.
 QString sin_prefijo(const QString& nombre);
-
-// "$" and U+00A0 to U+00FF (but the soft hyphen) as numeric character references.
-QString codifico_html(const QString& texto);
-
-enum : int {
-    rfReplaceAll = 1,
-    rfIgnoreCase = 2,
-};
-// Replaces patron by nuevo in texto; flags: rfReplaceAll, rfIgnoreCase (ASCII letters).
-QString reemplazo(const QString& texto, const QString& patron, const QString& nuevo, int flags);

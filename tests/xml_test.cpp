@@ -1,4 +1,5 @@
 // XML value readers, text cleaning, dates and character references.
+#include "Funciones.h"
 #include "Funciones_Xml.h"
 
 #include <gtest/gtest.h>
