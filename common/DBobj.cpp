@@ -43,9 +43,11 @@ QString password_por_defecto()
     return password.isEmpty() ? QStringLiteral("bluecedar") : password;
 }
 
+// A deployment names its data service in the program setting HOST_DATOS.
 QString host_por_defecto()
 {
-    return QStringLiteral("http://datos.orvandel.local/ws/wsdata.exe");
+    const QString host = lee_string(QStringLiteral("HOST_DATOS"));
+    return host.isEmpty() ? QStringLiteral("http://datos.orvandel.local/ws/wsdata.exe") : host;
 }
 
 QString tipo_motor_de_driver(const QString& driverName)

@@ -106,7 +106,7 @@ const QStringList& lista_log_sql();
 QString usuario_por_defecto();
 QString password_por_defecto();
 
-// The data service's default endpoint.
+// The data service's default endpoint: the setting HOST_DATOS, or a built-in address.
 QString host_por_defecto();
 
 // Process-wide connections of the export application.

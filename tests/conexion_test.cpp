@@ -1,5 +1,6 @@
 #include "DBobj.h"
 #include "DatabaseError.h"
+#include "Funciones.h"
 #include "ScriptedDialogs.h"
 #include "TestDatabases.h"
 
@@ -115,6 +116,14 @@ TEST(Conexion, ComponentNameMustBeAnIdentifier)
     EXPECT_THROW(db.Connect(parameters, QStringLiteral("9bad")), EDatabaseError);
     parameters.Alias = QStringLiteral("CON ESPACIO");
     EXPECT_THROW(db.Connect(parameters), EDatabaseError);
+}
+
+TEST(Conexion, DataServiceAddressFromTheSettings)
+{
+    EXPECT_EQ(DBConn().Host, QStringLiteral("http://datos.orvandel.local/ws/wsdata.exe"));
+    graba_string(QStringLiteral("HOST_DATOS"), QStringLiteral("https://datos.example.test/ws/wsdata.exe"));
+    EXPECT_EQ(DBConn().Host, QStringLiteral("https://datos.example.test/ws/wsdata.exe"));
+    graba_string(QStringLiteral("HOST_DATOS"), QString());
 }
 
 TEST(TipoMotor, DriverNameTableLastMatchWins)
