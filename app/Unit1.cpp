@@ -172,6 +172,15 @@ void TForm1::seteo_fechas_iniciales(TDateTime hoy)
     ui->hasta->setText(FormatDateTime(QStringLiteral("dd/mm/yyyy"), hoy));
 }
 
+void TForm1::refresco_lista()
+{
+    try {
+        muestro_documentos();
+    } catch (const std::exception& error) {
+        mensaje_error(texto_error(error));
+    }
+}
+
 void TForm1::muestro_documentos()
 {
     ui->docs->setUpdatesEnabled(false);

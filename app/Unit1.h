@@ -112,6 +112,8 @@ private:
     void agrego_error(TDocumento& documento, int tipo, const QString& nombre);
     void avanzo_barra(QProgressBar& barra, int leidos, int total);
     void habilito_comandos(bool habilitados);
+    // muestro_documentos at the end of a command: a failure is shown, not thrown out of the slot.
+    void refresco_lista();
     // The documents of the ticked rows that have no errors, in row order.
     QVector<TDocumento*> doy_documentos_a_exportar() const;
     // One transaction: every document is marked, or none is.

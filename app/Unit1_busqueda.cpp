@@ -77,11 +77,7 @@ void TForm1::BitBtn2Click()
         // What was loaded stays, and is listed below like a complete search.
         mensaje_error(texto_error(error));
     }
-    try {
-        muestro_documentos();
-    } catch (const std::exception& error) {
-        mensaje_error(texto_error(error));
-    }
+    refresco_lista();
 }
 
 void TForm1::cargo_facturas(QProgressBar& barra, TDateTime desde, TDateTime hasta)

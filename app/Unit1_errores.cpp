@@ -26,11 +26,7 @@ void TForm1::VerErrores1Click()
         // The codes stored before the failure stay stored, and their errors gone.
         mensaje_error(texto_error(error));
     }
-    try {
-        muestro_documentos();
-    } catch (const std::exception& error) {
-        mensaje_error(texto_error(error));
-    }
+    refresco_lista();
 }
 
 void TForm1::ModificarCodigo1Click()

@@ -79,18 +79,6 @@ TDateTime Field::AsDateTime() const
     }
 }
 
-bool Field::AsBoolean() const
-{
-    if (value_.isNull())
-        return false;
-    if (value_.typeId() == QMetaType::QString) {
-        const QString text = value_.toString().trimmed().toUpper();
-        return text == QLatin1String("T") || text == QLatin1String("TRUE") || text == QLatin1String("1")
-            || text == QLatin1String("-1") || text == QLatin1String("Y") || text == QLatin1String("S");
-    }
-    return value_.toBool();
-}
-
 TFieldType fieldTypeOf(QMetaType type)
 {
     switch (type.id()) {

@@ -36,7 +36,6 @@ public:
     int AsInteger() const;
     double AsFloat() const;
     TDateTime AsDateTime() const;
-    bool AsBoolean() const;
 
 private:
     FieldDef def_;

@@ -8,12 +8,6 @@ void MemTable::CreateDataSet()
     active_ = true;
 }
 
-void MemTable::EmptyDataSet()
-{
-    rows_.clear();
-    position_ = 0;
-}
-
 void MemTable::setActive(bool value)
 {
     active_ = value;

@@ -11,7 +11,6 @@ public:
 
     // Opens the table empty with the current definitions.
     void CreateDataSet();
-    void EmptyDataSet();
 
     bool Active() const override { return active_; }
     void setActive(bool value) override;

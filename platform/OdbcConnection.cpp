@@ -92,7 +92,6 @@ void OdbcConnection::Close()
 {
     QSqlDatabase db = database();
     db.close();
-    inTransaction_ = false;
 }
 
 bool OdbcConnection::Connected() const
@@ -110,13 +109,11 @@ void OdbcConnection::StartTransaction()
     QSqlDatabase db = database();
     if (!db.transaction())
         throw EDatabaseError(sqlErrorText(db.lastError()));
-    inTransaction_ = true;
 }
 
 void OdbcConnection::Commit()
 {
     QSqlDatabase db = database();
-    inTransaction_ = false;
     if (!db.commit())
         throw EDatabaseError(sqlErrorText(db.lastError()));
 }
@@ -124,7 +121,6 @@ void OdbcConnection::Commit()
 void OdbcConnection::Rollback()
 {
     QSqlDatabase db = database();
-    inTransaction_ = false;
     if (!db.rollback())
         throw EDatabaseError(sqlErrorText(db.lastError()));
 }

@@ -42,7 +42,6 @@ public:
     void StartTransaction();
     void Commit();
     void Rollback();
-    bool InTransaction() const { return inTransaction_; }
 
     QSqlDatabase database() const;
 
@@ -54,7 +53,6 @@ protected:
 private:
     QString name_;
     QString qtName_;
-    bool inTransaction_ = false;
 };
 
 struct FireDacOptions {
