@@ -1,51 +1,11 @@
-// The remote data service: request bodies, the CONNECT exchange and the loading
-// of ACTIVE answers into a query's memory table.
-#include "DBobj.h"
+// ACTIVE answers of the remote data service loaded into a query's memory table.
 #include "DatabaseError.h"
-#include "Funciones.h"
 #include "Funciones_Xml.h"
-#include "HttpsClient.h"
 #include "OrvQuery.h"
 
 #include <pugixml.hpp>
 
 namespace {
-QString textoAccion(TDBAction accion)
-{
-    switch (accion) {
-    case DbConnect: return QStringLiteral("CONNECT");
-    case DbActive: return QStringLiteral("ACTIVE");
-    case DbExecSql: return QStringLiteral("EXECSQL");
-    }
-    return {};
-}
-
-// Form encoding of the service: letters, digits and !$'()*-.@_ stay, a blank
-// becomes "+", every other byte of the UTF-8 form becomes %XX.
-QString codifico_url(const QString& texto)
-{
-    static const QByteArray kept = QByteArrayLiteral("!$'()*-.@_");
-    QString out;
-    for (const char byte : texto.toUtf8()) {
-        const uchar c = uchar(byte);
-        const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        if (alnum || kept.contains(char(c)))
-            out += QLatin1Char(char(c));
-        else if (c == ' ')
-            out += QLatin1Char('+');
-        else
-            out += QStringLiteral("%%1").arg(int(c), 2, 16, QLatin1Char('0')).toUpper();
-    }
-    return out;
-}
-
-// The query text as the service expects it: references for "$" and Latin-1
-// letters, reduced to what the ANSI code page holds, then URL-encoded.
-QString codifico_consulta(const QString& consulta)
-{
-    return codifico_url(ansi_a_texto(texto_a_ansi(codifico_html(consulta))));
-}
-
 TFieldType tipoValido(const QString& nombre)
 {
     const TFieldType tipo = doy_tipo_campo(nombre);
@@ -117,43 +77,6 @@ void cargo_filas(const pugi::xml_node& datos, MemTable& tabla)
     }
 }
 }  // namespace
-
-TDBRequest::TDBRequest() : Pag(std::make_unique<THttpsClient>()) {}
-
-TDBRequest::~TDBRequest() = default;
-
-QByteArray TDBRequest::CreateRequest(TDBAction Operacion) const
-{
-    const QStringList lineas = {
-        QStringLiteral("<xml>"),
-        QStringLiteral("<Alias>") + Alias + QStringLiteral("</Alias>"),
-        QStringLiteral("<Username>") + UserName + QStringLiteral("</Username>"),
-        QStringLiteral("<Password>") + Password + QStringLiteral("</Password>"),
-        QStringLiteral("<Action>") + textoAccion(Operacion) + QStringLiteral("</Action>"),
-        QStringLiteral("<Query>") + codifico_consulta(Query.Text()) + QStringLiteral("</Query>"),
-        QStringLiteral("</xml>"),
-    };
-    return texto_a_ansi(lineas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-}
-
-QString TDBRequest::Execute(const QByteArray& body)
-{
-    QBuffer stream;
-    stream.setData(body);
-    stream.open(QIODevice::ReadOnly);
-    return Pag->Post(Host, stream);
-}
-
-bool DBConn::connectRemote()
-{
-    Request->UserName = Usuario;
-    Request->Alias = Alias;
-    Request->Password = Password;
-    Request->Host = Host;
-    const QString respuesta = Request->Execute(Request->CreateRequest(DbConnect));
-    xml_cargo_documento(*Xml, respuesta);
-    return xml_doy_entero(Xml->document_element(), QStringLiteral("Error")) == 0;
-}
 
 void TOrvQuery::cargo_xml_memtable(const QString& respuesta, MemTable& tabla)
 {
