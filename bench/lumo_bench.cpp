@@ -1,32 +1,42 @@
 // Search and export benchmark: fills a private MariaDB with N invoices of four
-// lines each, runs "Buscar" and "Generar archivo" through the main window, and
-// compares each with the floor of as many trivial round trips on the same
-// connection. Usage: lumo_bench [N ...] (default 1000 10000).
+// lines and N/5 credit notes, runs "Buscar" and "Generar archivo" through the
+// shown main window, then the set-based floor on the same data, and fails
+// unless both wrote the same file and the same marks. Each step is the median
+// of kCorridas runs from the same marks. Usage: lumo_bench [N ...] (default
+// 1000 10000); LUMO_BENCH_PORT moves the private server to another port.
+#include "DBobj.h"
 #include "Dialogs.h"
 #include "Funciones.h"
 #include "OrvQuery.h"
 #include "Unit1.h"
+#include "datos_bench.h"
+#include "suelo_lumo.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDate>
-#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
 
-#include <sys/resource.h>
-
+#include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 namespace {
 const QString kEstado = QStringLiteral(BENCH_ENV_DIR "/mariadb");
-constexpr int kLineasPorFactura = 4;
-constexpr int kClientes = 100;
-constexpr int kConceptos = 10;
 constexpr int kFilasPorInsert = 1000;
+constexpr int kCorridas = 3;
+// The window's range and the literals its search sends for it.
+const QString kDesde = QStringLiteral("01/01/2024");
+const QString kHasta = QStringLiteral("31/12/2024");
+const QString kDesdeSql = QStringLiteral("'2024-01-01 00:00:00'");
+const QString kHastaSql = QStringLiteral("'2024-12-31 00:00:00'");
 
 // Boxes are printed, never shown: nothing may wait for a click.
 class DialogosBench : public DialogService {
@@ -55,14 +65,6 @@ bool servidor(const QStringList& argumentos)
     proceso.setProcessChannelMode(QProcess::ForwardedChannels);
     proceso.start(QStringLiteral("bash"), QStringList{QStringLiteral(BENCH_MARIADB_SCRIPT)} + argumentos);
     return proceso.waitForFinished(-1) && proceso.exitStatus() == QProcess::NormalExit && proceso.exitCode() == 0;
-}
-
-void ejecuto(TOrvQuery& consulta, const QString& sentencia)
-{
-    consulta.setActive(false);
-    consulta.SQL().Clear();
-    consulta.SQL().Add(sentencia);
-    consulta.ExecSQL();
 }
 
 // Inserts the rows in statements of kFilasPorInsert rows each.
@@ -96,113 +98,235 @@ void preparo_datos(TOrvQuery& consulta, int facturas)
         ejecuto(consulta, QStringLiteral("create table ") + tabla);
     }
     ejecuto(consulta, QStringLiteral("alter table IMPR0005 add column if not exists cod_ext varchar(3)"));
-    ejecuto(consulta, QStringLiteral("delete from IMPR0005 where codigo=901"));
-    ejecuto(consulta, QStringLiteral("insert into IMPR0005 (codigo, nombre, tipo, cod_ext) values (901, 'FACTURA', 'F', 'FA')"));
-    ejecuto(consulta, QStringLiteral("insert into explumomon values (858, 'UYU')"));
-    ejecuto(consulta, QStringLiteral("insert into explumotdoc values (2, 'RUT')"));
-
-    QStringList clientes;
-    for (int c = 0; c < kClientes; ++c)
-        clientes << QStringLiteral("('%1', 'CLIENTE %1', '4.1.%1', 'MONTEVIDEO', 'AV. 18 DE JULIO %1', 2)").arg(c);
-    inserto(consulta, QStringLiteral("bench_depo.DUA00004"), clientes);
-    QStringList conceptos;
-    for (int c = 1; c <= kConceptos; ++c)
-        conceptos << QStringLiteral("(%1, 'CONCEPTO %1', '5.1.%1')").arg(c);
-    inserto(consulta, QStringLiteral("C0000010"), conceptos);
-
-    QStringList cabeceras;
-    QStringList lineas;
-    for (int f = 1; f <= facturas; ++f) {
-        const QString fecha = QDate(2024, 1, 1).addDays(f % 366).toString(QStringLiteral("yyyy-MM-dd"));
-        cabeceras << QStringLiteral("(%1, 901, '%1', 'CLIENTE %2', '%3', 858, 30, 'CAMION', 0, 0)")
-                         .arg(f)
-                         .arg(f % kClientes)
-                         .arg(fecha);
-        for (int r = 1; r <= kLineasPorFactura; ++r)
-            lineas << QStringLiteral("(%1, %2, %3, %4, 'RENGLON %2')").arg(f).arg(r).arg((f + r) % kConceptos + 1).arg(r * 10.25);
-    }
-    inserto(consulta, QStringLiteral("C1000014"), cabeceras);
-    inserto(consulta, QStringLiteral("C0000015"), lineas);
+    ejecuto(consulta, QStringLiteral("delete from IMPR0005 where codigo between 901 and 905"));
+    for (const FilasTabla& tabla : filas_bench(consulta, facturas))
+        inserto(consulta, tabla.tabla, tabla.filas);
+    guardo_marcas(consulta);
 }
 
-struct Medida {
-    double segundos = 0;
-    quint64 sentencias = 0;
+// The longest stretch in which the event loop got no turn: a zero timer fires
+// at every turn the loop gets.
+class VigiaEventos {
+public:
+    VigiaEventos()
+    {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { anoto(); });
+        reloj_.start();
+        timer_.start();
+    }
+    double hueco_maximo_ms()
+    {
+        anoto();
+        return maximo_ / 1e6;
+    }
+
+private:
+    void anoto()
+    {
+        const qint64 ahora = reloj_.nsecsElapsed();
+        maximo_ = std::max(maximo_, ahora - ultimo_);
+        ultimo_ = ahora;
+    }
+
+    QTimer timer_;
+    QElapsedTimer reloj_;
+    qint64 ultimo_ = 0;
+    qint64 maximo_ = 0;
 };
 
-template <class Paso>
-Medida mido(Paso&& paso)
+struct Paso {
+    double segundos = 0;
+    quint64 sentencias = 0;
+    double hueco_ms = 0;
+};
+
+template <class Contador, class Accion>
+Paso mido(Contador&& sentencias, Accion&& accion)
 {
-    const quint64 antes = TOrvQuery::sentencias_enviadas();
+    const quint64 antes = sentencias();
+    VigiaEventos vigia;
     QElapsedTimer reloj;
     reloj.start();
-    paso();
-    return {reloj.nsecsElapsed() / 1e9, TOrvQuery::sentencias_enviadas() - antes};
+    accion();
+    const double segundos = reloj.nsecsElapsed() / 1e9;
+    return {segundos, sentencias() - antes, vigia.hueco_maximo_ms()};
 }
 
-// As many round trips of a trivial statement on the invoicing connection.
-double piso(quint64 veces)
+// The process's peak resident memory, restarted from the current one.
+void reinicio_memoria_maxima()
 {
-    TOrvQuery consulta(db_fact);
-    QElapsedTimer reloj;
-    reloj.start();
-    for (quint64 i = 0; i < veces; ++i) {
-        consulta.setActive(false);
-        consulta.SQL().Clear();
-        consulta.SQL().Add(QStringLiteral("select 1"));
-        consulta.setActive(true);
-        consulta.Eof();
-    }
-    return reloj.nsecsElapsed() / 1e9;
+    QFile archivo(QStringLiteral("/proc/self/clear_refs"));
+    if (archivo.open(QIODevice::WriteOnly))
+        archivo.write("5");
 }
 
 double memoria_maxima_mb()
 {
-    rusage uso{};
-    getrusage(RUSAGE_SELF, &uso);
-    return uso.ru_maxrss / 1024.0;
+    QFile archivo(QStringLiteral("/proc/self/status"));
+    if (!archivo.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& linea : archivo.readAll().split('\n'))
+        if (linea.startsWith("VmHWM:"))
+            return linea.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
 }
 
-void informo(const char* paso, int documentos, const Medida& medida)
+struct Corrida {
+    int documentos = 0;
+    int exportados = 0;
+    Paso busqueda;
+    Paso relleno;
+    Paso exportacion;
+    Paso suelo_busqueda;
+    Paso suelo_exportacion;
+    double memoria_mb = 0;
+};
+
+QByteArray contenido(const QString& ruta)
 {
-    const double base = piso(medida.sentencias);
-    std::printf("%-8s N=%-6d %8.3f s  %8.1f us/doc  %6.2f statements/doc  floor %7.3f s  ratio %5.2f  peak RSS %7.1f MB\n",
-                paso, documentos, medida.segundos, medida.segundos / documentos * 1e6,
-                double(medida.sentencias) / documentos, base, medida.segundos / base, memoria_maxima_mb());
+    QFile archivo(ruta);
+    return archivo.open(QIODevice::ReadOnly) ? archivo.readAll() : QByteArray();
+}
+
+// Every row ticked, as a user exporting all would leave them.
+void marco_todas(TForm1& ventana)
+{
+    auto* lista = ventana.findChild<QTreeWidget*>(QStringLiteral("docs"));
+    for (int i = 0; i < lista->topLevelItemCount(); ++i)
+        lista->topLevelItem(i)->setCheckState(0, Qt::Checked);
+}
+
+struct Carpetas {
+    QString programa;
+    QString suelo;
+};
+
+std::optional<Corrida> corro(TForm1& ventana, TOrvQuery& carga, DialogosBench& dialogos, SueloLumo& suelo, int numero,
+                             const Carpetas& carpetas)
+{
+    const QString archivo_programa = carpetas.programa + QStringLiteral("LUMO%1.txt").arg(numero, 8, 10, QLatin1Char('0'));
+    const QString archivo_suelo = carpetas.suelo + QStringLiteral("LUMO%1.txt").arg(numero, 8, 10, QLatin1Char('0'));
+    QFile::remove(archivo_programa);
+    QFile::remove(archivo_suelo);
+    restauro_marcas(carga);
+    const auto del_programa = [] { return TOrvQuery::sentencias_enviadas(); };
+    const auto del_suelo = [&suelo] { return suelo.sentencias(); };
+
+    Corrida corrida;
+    reinicio_memoria_maxima();
+    ventana.findChild<QLineEdit*>(QStringLiteral("desde"))->setText(kDesde);
+    ventana.findChild<QLineEdit*>(QStringLiteral("hasta"))->setText(kHasta);
+    corrida.busqueda = mido(del_programa, [&] { ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->click(); });
+    corrida.relleno = mido(del_programa, [&] { ventana.muestro_documentos(); });
+    marco_todas(ventana);
+    graba_entero(QStringLiteral("ID_EXPORTACION"), numero);
+    dialogos.ultimo.clear();
+    corrida.exportacion =
+        mido(del_programa, [&] { ventana.findChild<QAbstractButton*>(QStringLiteral("btnGenerarArchivo"))->click(); });
+    corrida.memoria_mb = memoria_maxima_mb();
+    corrida.documentos = ventana.documentos.Count();
+    if (dialogos.errores > 0 || dialogos.ultimo != QLatin1String("Archivo Generado")) {
+        std::fprintf(stderr, "the program's export failed\n");
+        return std::nullopt;
+    }
+    const QByteArray bytes_programa = contenido(archivo_programa);
+    const QStringList marcas_programa = marcas(carga);
+
+    restauro_marcas(carga);
+    corrida.suelo_busqueda = mido(del_suelo, [&] { suelo.busco(kDesdeSql, kHastaSql); });
+    corrida.suelo_exportacion = mido(del_suelo, [&] { suelo.exporto(carpetas.suelo, numero, ventana.id_exportacion); });
+    corrida.exportados = suelo.exportados();
+    if (suelo.documentos() != corrida.documentos) {
+        std::fprintf(stderr, "the program found %d documents, the floor %d\n", corrida.documentos, suelo.documentos());
+        return std::nullopt;
+    }
+    if (contenido(archivo_suelo) != bytes_programa || bytes_programa.isEmpty()) {
+        std::fprintf(stderr, "the program's file %s differs from the floor's %s\n", qPrintable(archivo_programa),
+                     qPrintable(archivo_suelo));
+        return std::nullopt;
+    }
+    if (marcas(carga) != marcas_programa) {
+        std::fprintf(stderr, "the program's marks differ from the floor's\n");
+        return std::nullopt;
+    }
+    return corrida;
+}
+
+template <class Valor>
+double mediana(const std::vector<Corrida>& corridas, Valor&& valor)
+{
+    std::vector<double> valores;
+    for (const Corrida& corrida : corridas)
+        valores.push_back(valor(corrida));
+    std::sort(valores.begin(), valores.end());
+    return valores[valores.size() / 2];
+}
+
+void informo(int facturas, const std::vector<Corrida>& corridas)
+{
+    const double documentos = corridas.front().documentos;
+    const auto us = [&](auto paso) { return mediana(corridas, [&](const Corrida& c) { return paso(c).segundos; }) / documentos * 1e6; };
+    const auto por_doc = [&](auto paso) { return double(paso(corridas.front()).sentencias) / documentos; };
+    const auto hueco = [&](auto paso) { return mediana(corridas, [&](const Corrida& c) { return paso(c).hueco_ms; }); };
+    const auto busqueda = [](const Corrida& c) { return c.busqueda; };
+    const auto relleno = [](const Corrida& c) { return c.relleno; };
+    const auto exportacion = [](const Corrida& c) { return c.exportacion; };
+    const auto suelo_busqueda = [](const Corrida& c) { return c.suelo_busqueda; };
+    const auto suelo_exportacion = [](const Corrida& c) { return c.suelo_exportacion; };
+    const double ambos = mediana(corridas, [](const Corrida& c) {
+        return (c.busqueda.segundos + c.exportacion.segundos) / (c.suelo_busqueda.segundos + c.suelo_exportacion.segundos);
+    });
+    std::printf("N=%d docs=%.0f exported=%d | search %.1f us/doc %.2f stmt/doc gap %.1f ms"
+                " | refill %.1f us/doc %.2f stmt/doc gap %.1f ms | export %.1f us/doc %.2f stmt/doc gap %.1f ms"
+                " | floor search %.1f us/doc %.4f stmt/doc, export %.1f us/doc %.4f stmt/doc"
+                " | ratio search %.1f export %.1f search+export %.1f | peak RSS %.1f MB\n",
+                facturas, documentos, corridas.front().exportados, us(busqueda), por_doc(busqueda), hueco(busqueda),
+                us(relleno), por_doc(relleno), hueco(relleno), us(exportacion), por_doc(exportacion), hueco(exportacion),
+                us(suelo_busqueda), por_doc(suelo_busqueda), us(suelo_exportacion), por_doc(suelo_exportacion),
+                mediana(corridas, [](const Corrida& c) { return c.busqueda.segundos / c.suelo_busqueda.segundos; }),
+                mediana(corridas, [](const Corrida& c) { return c.exportacion.segundos / c.suelo_exportacion.segundos; }),
+                ambos, mediana(corridas, [](const Corrida& c) { return c.memoria_mb; }));
     std::fflush(stdout);
 }
 
-bool mido_tamano(TForm1& ventana, TOrvQuery& carga, DialogosBench& dialogos, int facturas, const QString& salida)
+bool mido_tamano(TForm1& ventana, TOrvQuery& carga, DialogosBench& dialogos, SueloLumo& suelo, int facturas,
+                 const Carpetas& carpetas)
 {
     preparo_datos(carga, facturas);
-    ventana.findChild<QLineEdit*>(QStringLiteral("desde"))->setText(QStringLiteral("01/01/2024"));
-    ventana.findChild<QLineEdit*>(QStringLiteral("hasta"))->setText(QStringLiteral("31/12/2024"));
-
-    const Medida busqueda = mido([&] { ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->click(); });
-    if (ventana.documentos.Count() != facturas || dialogos.errores > 0) {
-        std::fprintf(stderr, "search found %d of %d documents\n", ventana.documentos.Count(), facturas);
-        return false;
+    std::vector<Corrida> corridas;
+    for (int i = 0; i < kCorridas; ++i) {
+        const std::optional<Corrida> corrida = corro(ventana, carga, dialogos, suelo, facturas, carpetas);
+        if (!corrida)
+            return false;
+        corridas.push_back(*corrida);
     }
-    informo("search", facturas, busqueda);
-
-    graba_entero(QStringLiteral("ID_EXPORTACION"), facturas);
-    dialogos.ultimo.clear();
-    const Medida exportacion =
-        mido([&] { ventana.findChild<QAbstractButton*>(QStringLiteral("btnGenerarArchivo"))->click(); });
-    const QFileInfo archivo(salida + QStringLiteral("LUMO%1.txt").arg(facturas, 8, 10, QLatin1Char('0')));
-    if (dialogos.ultimo != QLatin1String("Archivo Generado") || !archivo.exists()) {
-        std::fprintf(stderr, "export wrote no file\n");
-        return false;
-    }
-    informo("export", facturas, exportacion);
+    informo(facturas, corridas);
     return true;
+}
+
+// The ODBC lists of the build, with the server on another port when asked.
+QString directorio_odbc(const QTemporaryDir& copia, const QString& puerto)
+{
+    const QString original = QStringLiteral(BENCH_ENV_DIR "/sys");
+    if (puerto == QLatin1String(BENCH_MARIADB_PORT))
+        return original;
+    QFile::copy(original + QStringLiteral("/odbcinst.ini"), copia.filePath(QStringLiteral("odbcinst.ini")));
+    QByteArray lista = contenido(original + QStringLiteral("/odbc.ini"));
+    lista.replace("Port=" BENCH_MARIADB_PORT, "Port=" + puerto.toLatin1());
+    QFile destino(copia.filePath(QStringLiteral("odbc.ini")));
+    if (destino.open(QIODevice::WriteOnly))
+        destino.write(lista);
+    return copia.path();
 }
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const QString puerto = qEnvironmentVariable("LUMO_BENCH_PORT", QStringLiteral(BENCH_MARIADB_PORT));
+    const QTemporaryDir listas_odbc;
     qputenv("ODBCINI", BENCH_ENV_DIR "/user/odbc.ini");
-    qputenv("ODBCSYSINI", BENCH_ENV_DIR "/sys");
+    qputenv("ODBCSYSINI", directorio_odbc(listas_odbc, puerto).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", BENCH_ENV_DIR "/xdg");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -213,8 +337,8 @@ int main(int argc, char** argv)
     if (tamanos.isEmpty())
         tamanos = {1000, 10000};
 
-    if (!servidor({QStringLiteral("start"), kEstado, QStringLiteral(BENCH_MARIADB_PORT), QStringLiteral("bench_fact"),
-                   QStringLiteral("bench_depo"), QStringLiteral("bench_aduana")}))
+    if (!servidor({QStringLiteral("start"), kEstado, puerto, QStringLiteral("bench_fact"), QStringLiteral("bench_depo"),
+                   QStringLiteral("bench_aduana")}))
         return 1;
     const auto detengo = qScopeGuard([] { servidor({QStringLiteral("stop"), kEstado}); });
 
@@ -225,12 +349,21 @@ int main(int argc, char** argv)
     TForm1 ventana;
     if (!ventana.FormCreate({QStringLiteral("VarnelLumo"), QStringLiteral("/ALIAS_DEPO=BENCH_DEPO")}))
         return 1;
+    ventana.show();
     TOrvQuery carga(db_fact);
-    QTemporaryDir salida;
-    graba_string(QStringLiteral("DIRECTORIO"), salida.path() + QLatin1Char('/'));
+    QTemporaryDir salida_programa;
+    QTemporaryDir salida_suelo;
+    const Carpetas carpetas{salida_programa.path() + QLatin1Char('/'), salida_suelo.path() + QLatin1Char('/')};
+    graba_string(QStringLiteral("DIRECTORIO"), carpetas.programa);
 
-    for (const int facturas : tamanos)
-        if (facturas <= 0 || !mido_tamano(ventana, carga, dialogos, facturas, salida.path() + QLatin1Char('/')))
-            return 1;
+    try {
+        SueloLumo suelo(QStringLiteral("varnel"), usuario_por_defecto(), password_por_defecto(), QStringLiteral("bench_depo"));
+        for (const int facturas : tamanos)
+            if (facturas <= 0 || !mido_tamano(ventana, carga, dialogos, suelo, facturas, carpetas))
+                return 1;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
     return 0;
 }
