@@ -37,11 +37,11 @@ Tfrmerrores::~Tfrmerrores() = default;
 QString Tfrmerrores::nombre_tipo(int tipo)
 {
     switch (tipo) {
-    case 0:
+    case kErrorTipoDocumento:
         return QStringLiteral("Tipo de Documento");
-    case 1:
+    case kErrorCliente:
         return QStringLiteral("Codigo del Cliente");
-    case 2:
+    case kErrorConcepto:
         return QStringLiteral("Codigo del Concepto");
     default:
         return {};

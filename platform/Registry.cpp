@@ -1,4 +1,5 @@
 #include "Registry.h"
+#include "AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -335,40 +336,11 @@ private:
     int fd_;
 };
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-// No reader ever sees a half-written file: a synced temporary file takes its place.
+// No reader ever sees a half-written file.
 bool saveAtomically(const QString& path, const QByteArray& bytes)
 {
-    QByteArray temporary = QFile::encodeName(path + QLatin1String(".XXXXXX"));
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool saved = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    saved = ::close(fd) == 0 && saved;
-    saved = saved && ::rename(temporary.constData(), QFile::encodeName(path).constData()) == 0;
-    if (!saved) {
-        ::unlink(temporary.constData());
-        return false;
-    }
-    const int folder = ::open(QFile::encodeName(QFileInfo(path).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return true;
+    AtomicFile file(path, 0600);
+    return file.create() && file.writeAndSync(bytes) && file.moveIntoPlace(AtomicMove::Replace);
 }
 
 // Applies change to what the file holds now; false when the result could not be saved.
