@@ -17,8 +17,7 @@ AtomicFile::AtomicFile(const QString& finalPath, mode_t permissions)
 
 AtomicFile::~AtomicFile()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    file_.close();
     if (removeTemporary_ && !temporary_.isEmpty())
         ::unlink(temporary_.constData());
 }
@@ -44,30 +43,28 @@ bool AtomicFile::fail()
 bool AtomicFile::create()
 {
     QByteArray name = QFile::encodeName(finalPath_ + QLatin1String(".XXXXXX"));
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd_ < 0)
+    file_ = FileDescriptor(::mkostemp(name.data(), O_CLOEXEC));
+    if (!file_.valid())
         return fail();
     temporary_ = name;
     // mkostemp makes the file private to its owner whatever the caller asked for.
-    return ::fchmod(fd_, permissions_) == 0 || fail();
+    return ::fchmod(file_.get(), permissions_) == 0 || fail();
 }
 
 bool AtomicFile::writeAndSync(const QByteArray& bytes)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.constData() + done, size_t(bytes.size() - done));
+        const ssize_t n = ::write(file_.get(), bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return fail();
         done += n;
     }
-    if (::fsync(fd_) != 0)
+    if (::fsync(file_.get()) != 0)
         return fail();
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 || fail();
+    return file_.close() || fail();
 }
 
 bool AtomicFile::moveIntoPlace(AtomicMove how)
@@ -90,10 +87,8 @@ bool AtomicFile::rename(AtomicMove how) const
 // The file already stands at its name, so a failure here is not reported.
 void AtomicFile::syncFolder() const
 {
-    const int folder = ::open(QFile::encodeName(QFileInfo(finalPath_).path()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    const FileDescriptor folder(::open(QFile::encodeName(QFileInfo(finalPath_).path()).constData(),
+                                       O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.valid())
+        ::fsync(folder.get());
 }

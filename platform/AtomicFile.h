@@ -2,6 +2,8 @@
 // A file that stands at its final name whole or not at all: written and synced
 // under a temporary name in the target folder, then moved into place, and the
 // folder synced so that the move itself survives a crash.
+#include "FileDescriptor.h"
+
 #include <QByteArray>
 #include <QString>
 #include <sys/types.h>
@@ -41,7 +43,7 @@ private:
     QString finalPath_;
     mode_t permissions_;
     QByteArray temporary_;
-    int fd_ = -1;
+    FileDescriptor file_;
     bool removeTemporary_ = true;
     QString error_;
 };

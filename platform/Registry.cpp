@@ -1,5 +1,6 @@
 #include "Registry.h"
 #include "AtomicFile.h"
+#include "FileDescriptor.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 const QLatin1String kExportHeader("Windows Registry Editor Version 5.00");
@@ -309,31 +309,22 @@ bool ensureFolder(const QString& folder)
 class StoreLock {
 public:
     explicit StoreLock(const QString& folder)
-        : fd_(::open(QFile::encodeName(folder + QLatin1String("/registry.reg.lock")).constData(),
-                     O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+        : file_(::open(QFile::encodeName(folder + QLatin1String("/registry.reg.lock")).constData(),
+                       O_RDWR | O_CREAT | O_CLOEXEC, 0600))
     {
-        if (fd_ < 0)
+        if (!file_.valid())
             return;
         int result;
         do
-            result = ::flock(fd_, LOCK_EX);
+            result = ::flock(file_.get(), LOCK_EX);
         while (result != 0 && errno == EINTR);
-        if (result != 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
+        if (result != 0)
+            file_.close();
     }
-    ~StoreLock()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    StoreLock(const StoreLock&) = delete;
-    StoreLock& operator=(const StoreLock&) = delete;
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return file_.valid(); }
 
 private:
-    int fd_;
+    FileDescriptor file_;
 };
 
 // No reader ever sees a half-written file.
