@@ -51,9 +51,6 @@ public:
     static int sangria(const QTreeWidgetItem* fila);
     static void seteo_sangria(QTreeWidgetItem* fila, int valor);
 
-    // The text padded with blanks to ancho characters, then cut to them.
-    static QString texto_fijo(const QString& texto, int ancho);
-
     // Accounting-code lookups; a text result always has its fixed width.
     QString doy_moneda_lumo(int moneda);
     QString doy_codigo_contable_cliente(const QString& cliente);

@@ -4,6 +4,7 @@
 
 #include "Funciones.h"
 #include "OrvQuery.h"
+#include "ReglasTexto.h"
 
 namespace {
 QString texto_primera_fila(const TOrvQuery& consulta, const QString& campo)
@@ -16,11 +17,6 @@ int entero_primera_fila(const TOrvQuery& consulta, const QString& campo)
     return consulta.Eof() ? 0 : consulta.FieldByName(campo).AsInteger();
 }
 }  // namespace
-
-QString TForm1::texto_fijo(const QString& texto, int ancho)
-{
-    return texto.leftJustified(ancho, QLatin1Char(' '), true);
-}
 
 QString TForm1::doy_moneda_lumo(int moneda)
 {

@@ -4,7 +4,7 @@
 #include "Dialogs.h"
 #include "Funciones.h"
 #include "formDocumentos.h"
-#include "registros_lumo.h"
+#include "ReglasTexto.h"
 
 #include <QScreen>
 #include <QStyle>
