@@ -3,9 +3,9 @@
 
 #include "Dialogs.h"
 #include "objetos.h"
+#include "WindowPlacement.h"
 
 #include <QMenu>
-#include <QScreen>
 
 namespace {
 constexpr int kColumnaCodigo = 2;
@@ -28,8 +28,7 @@ Tfrmerrores::Tfrmerrores(QWidget* parent) : QDialog(parent), ui(std::make_unique
     connect(ui->Editar1, &QAction::triggered, this, &Tfrmerrores::Editar1Click);
     connect(ui->lista, &QTreeWidget::itemDoubleClicked, this, &Tfrmerrores::Editar1Click);
 
-    if (const QScreen* pantalla = QGuiApplication::primaryScreen())
-        move(pantalla->availableGeometry().center() - rect().center());
+    centerOnScreen(*this);
 }
 
 Tfrmerrores::~Tfrmerrores() = default;
