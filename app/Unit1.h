@@ -96,6 +96,7 @@ public:
     std::unique_ptr<__impresoras> _impresoras;
     std::unique_ptr<__monedas> _monedas;
     TDocumentos documentos;
+    // The mark written on exported documents: 1 for the whole run, not the file number.
     int id_exportacion = 0;
     QStringList archivo;
     int nro_id = 0;

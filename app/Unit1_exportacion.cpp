@@ -76,8 +76,7 @@ QVector<TDocumento*> TForm1::doy_documentos_a_exportar() const
     return exportados;
 }
 
-// The marks share one transaction so that a failed mark leaves none, where a
-// reader might expect each update to stand on its own.
+// Unlike the suite's other writers, the marks share one transaction: a failed mark leaves none.
 void TForm1::marco_exportados(const QVector<TDocumento*>& exportados)
 {
     Transaction transaccion(*db_fact->backend());

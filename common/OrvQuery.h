@@ -113,6 +113,7 @@ private:
     DBConn* Database = nullptr;
     std::unique_ptr<MemTable> ConsWeb;
     StringList WebSql;
+    // Kept as given: the cursor kind is chosen when the datasets are made.
     bool FUniDirectional = true;
     bool FValidarUpdate = false;
     QString LastUpdate;
