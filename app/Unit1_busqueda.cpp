@@ -19,15 +19,16 @@ bool falta_codigo(const QString& codigo)
     return std::all_of(codigo.begin(), codigo.end(), [](QChar c) { return c.unicode() <= 32; });
 }
 
-// The selection shared by invoices and notes, after the table's own first line.
-void agrego_seleccion(TOrvQuery& consulta, TDateTime desde, TDateTime hasta)
+// The documents of a table that the search selects, in code order.
+QStringList lineas_seleccion(const TOrvQuery& consulta, const QString& tabla, TDateTime desde, TDateTime hasta)
 {
-    consulta.SQL().Add(QStringLiteral("(id_exportacion<=0 or id_exportacion is NULL)"));
-    consulta.SQL().Add(QStringLiteral("and fecha>=") + consulta.fecha_sql(desde));
-    consulta.SQL().Add(QStringLiteral("and fecha<=") + consulta.fecha_sql(hasta));
-    consulta.SQL().Add(QStringLiteral("and (anulada=0 or anulada is NULL)"));
-    consulta.SQL().Add(QStringLiteral("and codigo>0"));
-    consulta.SQL().Add(QStringLiteral("order by codigo"));
+    return {QStringLiteral("select * from ") + tabla + QStringLiteral(" where "),
+            QStringLiteral("(id_exportacion<=0 or id_exportacion is NULL)"),
+            QStringLiteral("and fecha>=") + consulta.fecha_sql(desde),
+            QStringLiteral("and fecha<=") + consulta.fecha_sql(hasta),
+            QStringLiteral("and (anulada=0 or anulada is NULL)"),
+            QStringLiteral("and codigo>0"),
+            QStringLiteral("order by codigo")};
 }
 
 void copio_cabecera(const TOrvQuery& consulta, TDocumento& documento)
@@ -94,8 +95,7 @@ void TForm1::recorro_documentos(QProgressBar& barra, const QString& tabla, TDate
                                 void (TForm1::*cargo)(TDocumento&))
 {
     barra.setValue(0);
-    cons->preparo({QStringLiteral("select * from ") + tabla + QStringLiteral(" where ")});
-    agrego_seleccion(*cons, desde, hasta);
+    cons->preparo(lineas_seleccion(*cons, tabla, desde, hasta));
     cons->setActive(true);
     const int total = cons->RecordCount();
     int leidos = 0;

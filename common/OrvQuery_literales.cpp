@@ -107,9 +107,9 @@ bool TOrvQuery::verificar_campo(const QString& campo, const QString& tabla, TFie
 bool TOrvQuery::verificar_campo_existencia(const QString& campo, const QString& tabla, TFieldType Tipo_dato,
                                            int largo, const QString& Condicion_where)
 {
-    preparo({QStringLiteral("select ") + campo + QStringLiteral(" from ") + tabla});
     // No row is needed: the probe only has to compile.
-    SQL().Add(QStringLiteral("where 1=0"));
+    preparo({QStringLiteral("select ") + campo + QStringLiteral(" from ") + tabla,
+             QStringLiteral("where 1=0")});
     bool existe = true;
     try {
         ExecSQL();
