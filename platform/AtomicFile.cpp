@@ -17,7 +17,6 @@ AtomicFile::AtomicFile(const QString& finalPath, mode_t permissions)
 
 AtomicFile::~AtomicFile()
 {
-    file_.close();
     if (removeTemporary_ && !temporary_.isEmpty())
         ::unlink(temporary_.constData());
 }
