@@ -8,12 +8,12 @@
 #include "Unit2.h"
 #include "dp_impresoras.h"
 #include "ob_monedas.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -79,8 +79,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     ui->btnConfiguracion->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     ui->btnGenerarArchivo->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
 
-    if (const QScreen* pantalla = QGuiApplication::primaryScreen())
-        move(pantalla->availableGeometry().center() - rect().center());
+    centerOnScreen(*this);
 }
 
 TForm1::~TForm1() = default;

@@ -51,9 +51,6 @@ public:
     static int sangria(const QTreeWidgetItem* fila);
     static void seteo_sangria(QTreeWidgetItem* fila, int valor);
 
-    // The text padded with blanks to ancho characters, then cut to them.
-    static QString texto_fijo(const QString& texto, int ancho);
-
     // Accounting-code lookups; a text result always has its fixed width.
     QString doy_moneda_lumo(int moneda);
     QString doy_codigo_contable_cliente(const QString& cliente);
@@ -99,6 +96,7 @@ public:
     std::unique_ptr<__impresoras> _impresoras;
     std::unique_ptr<__monedas> _monedas;
     TDocumentos documentos;
+    // The mark written on exported documents: 1 for the whole run, not the file number.
     int id_exportacion = 0;
     QStringList archivo;
     int nro_id = 0;

@@ -13,23 +13,22 @@
 #include <algorithm>
 
 namespace {
-enum TipoError { kErrorTipoDocumento = 0, kErrorCliente = 1, kErrorConcepto = 2 };
-
 // A code that holds nothing but blanks or control characters is missing.
 bool falta_codigo(const QString& codigo)
 {
     return std::all_of(codigo.begin(), codigo.end(), [](QChar c) { return c.unicode() <= 32; });
 }
 
-// The selection shared by invoices and notes, after the table's own first line.
-void agrego_seleccion(TOrvQuery& consulta, TDateTime desde, TDateTime hasta)
+// The documents of a table that the search selects, in code order.
+QStringList lineas_seleccion(const TOrvQuery& consulta, const QString& tabla, TDateTime desde, TDateTime hasta)
 {
-    consulta.SQL().Add(QStringLiteral("(id_exportacion<=0 or id_exportacion is NULL)"));
-    consulta.SQL().Add(QStringLiteral("and fecha>=") + consulta.fecha_sql(desde));
-    consulta.SQL().Add(QStringLiteral("and fecha<=") + consulta.fecha_sql(hasta));
-    consulta.SQL().Add(QStringLiteral("and (anulada=0 or anulada is NULL)"));
-    consulta.SQL().Add(QStringLiteral("and codigo>0"));
-    consulta.SQL().Add(QStringLiteral("order by codigo"));
+    return {QStringLiteral("select * from ") + tabla + QStringLiteral(" where "),
+            QStringLiteral("(id_exportacion<=0 or id_exportacion is NULL)"),
+            QStringLiteral("and fecha>=") + consulta.fecha_sql(desde),
+            QStringLiteral("and fecha<=") + consulta.fecha_sql(hasta),
+            QStringLiteral("and (anulada=0 or anulada is NULL)"),
+            QStringLiteral("and codigo>0"),
+            QStringLiteral("order by codigo")};
 }
 
 void copio_cabecera(const TOrvQuery& consulta, TDocumento& documento)
@@ -82,12 +81,12 @@ void TForm1::BitBtn2Click()
 
 void TForm1::cargo_facturas(QProgressBar& barra, TDateTime desde, TDateTime hasta)
 {
-    recorro_documentos(barra, QStringLiteral("C1000014"), desde, hasta, &TForm1::cargo_factura);
+    recorro_documentos(barra, tabla_documento(kFactura), desde, hasta, &TForm1::cargo_factura);
 }
 
 void TForm1::cargo_notas(QProgressBar& barra, TDateTime desde, TDateTime hasta)
 {
-    recorro_documentos(barra, QStringLiteral("C0000022"), desde, hasta, &TForm1::cargo_nota);
+    recorro_documentos(barra, tabla_documento(kNota), desde, hasta, &TForm1::cargo_nota);
 }
 
 // A document whose loading fails leaves the collection: a half-loaded document
@@ -96,10 +95,7 @@ void TForm1::recorro_documentos(QProgressBar& barra, const QString& tabla, TDate
                                 void (TForm1::*cargo)(TDocumento&))
 {
     barra.setValue(0);
-    cons->setActive(false);
-    cons->SQL().Clear();
-    cons->SQL().Add(QStringLiteral("select * from ") + tabla + QStringLiteral(" where "));
-    agrego_seleccion(*cons, desde, hasta);
+    cons->preparo(lineas_seleccion(*cons, tabla, desde, hasta));
     cons->setActive(true);
     const int total = cons->RecordCount();
     int leidos = 0;
@@ -117,17 +113,15 @@ void TForm1::recorro_documentos(QProgressBar& barra, const QString& tabla, TDate
 
 void TForm1::cargo_factura(TDocumento& documento)
 {
-    documento.tipo_doc = 1;
+    documento.tipo_doc = kFactura;
     copio_cabecera(*cons, documento);
     documento.plazo = cons->FieldByName(QStringLiteral("plazo")).AsInteger();
     documento.transporte = cons->FieldByName(QStringLiteral("transporte")).AsString();
     verifico_cabecera(documento);
 
-    cons1->setActive(false);
-    cons1->SQL().Clear();
-    cons1->SQL().Add(QStringLiteral("select * from C0000015 where "));
-    cons1->SQL().Add(QStringLiteral("factura=") + QString::number(documento.codigo));
-    cons1->SQL().Add(QStringLiteral("order by renglon"));
+    cons1->preparo({QStringLiteral("select * from C0000015 where "),
+                    QStringLiteral("factura=") + QString::number(documento.codigo),
+                    QStringLiteral("order by renglon")});
     cons1->setActive(true);
     while (!cons1->Eof()) {
         TLineaDocumento* linea = documento.lineas.add();
@@ -146,15 +140,13 @@ void TForm1::cargo_factura(TDocumento& documento)
 
 void TForm1::cargo_nota(TDocumento& documento)
 {
-    documento.tipo_doc = 2;
+    documento.tipo_doc = kNota;
     copio_cabecera(*cons, documento);
     verifico_cabecera(documento);
 
-    cons1->setActive(false);
-    cons1->SQL().Clear();
-    cons1->SQL().Add(QStringLiteral("select * from C0000023 where "));
-    cons1->SQL().Add(QStringLiteral("contado=") + QString::number(documento.codigo));
-    cons1->SQL().Add(QStringLiteral("order by item"));
+    cons1->preparo({QStringLiteral("select * from C0000023 where "),
+                    QStringLiteral("contado=") + QString::number(documento.codigo),
+                    QStringLiteral("order by item")});
     cons1->setActive(true);
     while (!cons1->Eof()) {
         const int factura = cons1->FieldByName(QStringLiteral("factura")).AsInteger();

@@ -4,6 +4,7 @@
 
 #include "Funciones.h"
 #include "OrvQuery.h"
+#include "ReglasTexto.h"
 
 namespace {
 QString texto_primera_fila(const TOrvQuery& consulta, const QString& campo)
@@ -17,33 +18,22 @@ int entero_primera_fila(const TOrvQuery& consulta, const QString& campo)
 }
 }  // namespace
 
-QString TForm1::texto_fijo(const QString& texto, int ancho)
-{
-    return texto.leftJustified(ancho, QLatin1Char(' '), true);
-}
-
 QString TForm1::doy_moneda_lumo(int moneda)
 {
-    consDatos->setActive(false);
-    consDatos->SQL().Clear();
-    consDatos->SQL().Add(QStringLiteral("select * from explumomon where codigo=") + QString::number(moneda));
+    consDatos->preparo({QStringLiteral("select * from explumomon where codigo=") + QString::number(moneda)});
     consDatos->setActive(true);
     return texto_fijo(texto_primera_fila(*consDatos, QStringLiteral("cod_ext")), 3);
 }
 
 QString TForm1::doy_codigo_contable_cliente(const QString& cliente)
 {
-    consGene->setActive(false);
-    consGene->SQL().Clear();
-    consGene->SQL().Add(QStringLiteral("select cod_ext_lumo from DUA00004"));
-    consGene->SQL().Add(QStringLiteral("where nombre=") + consGene->StrQuoted(cliente));
+    consGene->preparo({QStringLiteral("select cod_ext_lumo from DUA00004"),
+                       QStringLiteral("where nombre=") + consGene->StrQuoted(cliente)});
     try {
         consGene->setActive(true);
     } catch (const std::exception&) {
         // The column is missing: the customer cannot have a code yet.
-        consGene->setActive(false);
-        consGene->SQL().Clear();
-        consGene->SQL().Add(QStringLiteral("alter table DUA00004 add cod_ext_lumo varchar(12)"));
+        consGene->preparo({QStringLiteral("alter table DUA00004 add cod_ext_lumo varchar(12)")});
         consGene->ExecSQL();
         return texto_fijo(QString(), 12);
     }
@@ -57,11 +47,9 @@ QString TForm1::doy_codigo_contable_cliente(const QString& cliente)
 // simply unknown and the column is left as it is.
 std::optional<int> TForm1::largo_codigo_cliente()
 {
-    cons3->setActive(false);
-    cons3->SQL().Clear();
-    cons3->SQL().Add(QStringLiteral("select COL_LENGTH ( ") + cons3->StrQuoted(QStringLiteral("DUA00004")) +
-                     QStringLiteral(" , ") + cons3->StrQuoted(QStringLiteral("cod_ext_lumo")) +
-                     QStringLiteral(" ) as varchar "));
+    cons3->preparo({QStringLiteral("select COL_LENGTH ( ") + cons3->StrQuoted(QStringLiteral("DUA00004"))
+                    + QStringLiteral(" , ") + cons3->StrQuoted(QStringLiteral("cod_ext_lumo"))
+                    + QStringLiteral(" ) as varchar ")});
     try {
         cons3->setActive(true);
         if (cons3->Eof())
@@ -74,43 +62,33 @@ std::optional<int> TForm1::largo_codigo_cliente()
 
 QString TForm1::doy_ciudad_cliente(const QString& cliente)
 {
-    consGene->setActive(false);
-    consGene->SQL().Clear();
-    consGene->SQL().Add(QStringLiteral("select ciudad from DUA00004"));
-    consGene->SQL().Add(QStringLiteral("where nombre=") + consGene->StrQuoted(cliente));
+    consGene->preparo({QStringLiteral("select ciudad from DUA00004"),
+                       QStringLiteral("where nombre=") + consGene->StrQuoted(cliente)});
     consGene->setActive(true);
     return texto_fijo(texto_primera_fila(*consGene, QStringLiteral("ciudad")), 20);
 }
 
 QString TForm1::doy_direccion_cliente(const QString& cliente)
 {
-    consGene->setActive(false);
-    consGene->SQL().Clear();
-    consGene->SQL().Add(QStringLiteral("select direccion from DUA00004"));
-    consGene->SQL().Add(QStringLiteral("where nombre=") + consGene->StrQuoted(cliente));
+    consGene->preparo({QStringLiteral("select direccion from DUA00004"),
+                       QStringLiteral("where nombre=") + consGene->StrQuoted(cliente)});
     consGene->setActive(true);
     return texto_fijo(texto_primera_fila(*consGene, QStringLiteral("direccion")), 30);
 }
 
 QString TForm1::doy_tipo_documento_cliente(const QString& cliente)
 {
-    consGene->setActive(false);
-    consGene->SQL().Clear();
-    consGene->SQL().Add(QStringLiteral("select tipo from DUA00004"));
-    consGene->SQL().Add(QStringLiteral("where nombre=") + consGene->StrQuoted(cliente));
+    consGene->preparo({QStringLiteral("select tipo from DUA00004"),
+                       QStringLiteral("where nombre=") + consGene->StrQuoted(cliente)});
     consGene->setActive(true);
     const int tipo = entero_primera_fila(*consGene, QStringLiteral("tipo"));
 
-    consDatos->setActive(false);
-    consDatos->SQL().Clear();
-    consDatos->SQL().Add(QStringLiteral("select * from explumotdoc where codigo=") + QString::number(tipo));
+    consDatos->preparo({QStringLiteral("select * from explumotdoc where codigo=") + QString::number(tipo)});
     try {
         consDatos->setActive(true);
     } catch (const std::exception&) {
         // The table is missing: no document type has a code yet.
-        consDatos->setActive(false);
-        consDatos->SQL().Clear();
-        consDatos->SQL().Add(QStringLiteral("create table explumotdoc (codigo integer, cod_ext varchar(3))"));
+        consDatos->preparo({QStringLiteral("create table explumotdoc (codigo integer, cod_ext varchar(3))")});
         consDatos->ExecSQL();
         return texto_fijo(QString(), 3);
     }
@@ -119,30 +97,24 @@ QString TForm1::doy_tipo_documento_cliente(const QString& cliente)
 
 QString TForm1::doy_codigo_cliente(const QString& cliente)
 {
-    consGene->setActive(false);
-    consGene->SQL().Clear();
-    consGene->SQL().Add(QStringLiteral("select codigo from DUA00004"));
-    consGene->SQL().Add(QStringLiteral("where nombre=") + consGene->StrQuoted(cliente));
+    consGene->preparo({QStringLiteral("select codigo from DUA00004"),
+                       QStringLiteral("where nombre=") + consGene->StrQuoted(cliente)});
     consGene->setActive(true);
     return texto_fijo(texto_primera_fila(*consGene, QStringLiteral("codigo")), 12);
 }
 
 QString TForm1::doy_codigo_contable_concepto(int concepto)
 {
-    consDatos->setActive(false);
-    consDatos->SQL().Clear();
-    consDatos->SQL().Add(QStringLiteral("select * from C0000010"));
-    consDatos->SQL().Add(QStringLiteral("where codigo=") + QString::number(concepto));
+    consDatos->preparo({QStringLiteral("select * from C0000010"),
+                        QStringLiteral("where codigo=") + QString::number(concepto)});
     consDatos->setActive(true);
     return texto_fijo(texto_primera_fila(*consDatos, QStringLiteral("codext")), 12);
 }
 
 QString TForm1::doy_nombre_concepto(int concepto)
 {
-    consDatos->setActive(false);
-    consDatos->SQL().Clear();
-    consDatos->SQL().Add(QStringLiteral("select * from C0000010"));
-    consDatos->SQL().Add(QStringLiteral("where codigo=") + QString::number(concepto));
+    consDatos->preparo({QStringLiteral("select * from C0000010"),
+                        QStringLiteral("where codigo=") + QString::number(concepto)});
     consDatos->setActive(true);
     if (consDatos->Eof())
         return QStringLiteral("no se encontro: ") + QString::number(concepto);
@@ -156,10 +128,8 @@ int TForm1::doy_codigo_concepto(const QString& nombre)
 
 std::optional<int> TForm1::busco_concepto(const QString& nombre)
 {
-    consDatos->setActive(false);
-    consDatos->SQL().Clear();
-    consDatos->SQL().Add(QStringLiteral("select * from C0000010"));
-    consDatos->SQL().Add(QStringLiteral("where nombre=") + consDatos->StrQuoted(nombre));
+    consDatos->preparo({QStringLiteral("select * from C0000010"),
+                        QStringLiteral("where nombre=") + consDatos->StrQuoted(nombre)});
     consDatos->setActive(true);
     if (consDatos->Eof())
         return std::nullopt;
@@ -168,22 +138,18 @@ std::optional<int> TForm1::busco_concepto(const QString& nombre)
 
 int TForm1::doy_concepto_linea_factura(int factura, int renglon)
 {
-    cons2->setActive(false);
-    cons2->SQL().Clear();
-    cons2->SQL().Add(QStringLiteral("select concepto from C0000015 where "));
-    cons2->SQL().Add(QStringLiteral("factura=") + QString::number(factura));
-    cons2->SQL().Add(QStringLiteral("and renglon=") + QString::number(renglon));
+    cons2->preparo({QStringLiteral("select concepto from C0000015 where "),
+                    QStringLiteral("factura=") + QString::number(factura),
+                    QStringLiteral("and renglon=") + QString::number(renglon)});
     cons2->setActive(true);
     return entero_primera_fila(*cons2, QStringLiteral("concepto"));
 }
 
 bool TForm1::seteo_codigo_contable_cliente(const QString& cliente, const QString& codigo)
 {
-    consGene->setActive(false);
-    consGene->SQL().Clear();
-    consGene->SQL().Add(QStringLiteral("update DUA00004"));
-    consGene->SQL().Add(QStringLiteral("set cod_ext_lumo=") + consGene->StrQuoted(codigo));
-    consGene->SQL().Add(QStringLiteral("where nombre=") + consGene->StrQuoted(cliente));
+    consGene->preparo({QStringLiteral("update DUA00004"),
+                       QStringLiteral("set cod_ext_lumo=") + consGene->StrQuoted(codigo),
+                       QStringLiteral("where nombre=") + consGene->StrQuoted(cliente)});
     try {
         consGene->ExecSQL();
     } catch (const std::exception&) {
@@ -198,11 +164,9 @@ bool TForm1::seteo_codigo_contable_concepto(const QString& nombre, const QString
     const std::optional<int> concepto = busco_concepto(nombre);
     if (!concepto)
         return false;
-    consDatos->setActive(false);
-    consDatos->SQL().Clear();
-    consDatos->SQL().Add(QStringLiteral("update C0000010"));
-    consDatos->SQL().Add(QStringLiteral("set codext=") + consDatos->StrQuoted(codigo));
-    consDatos->SQL().Add(QStringLiteral("where codigo=") + QString::number(*concepto));
+    consDatos->preparo({QStringLiteral("update C0000010"),
+                        QStringLiteral("set codext=") + consDatos->StrQuoted(codigo),
+                        QStringLiteral("where codigo=") + QString::number(*concepto)});
     try {
         consDatos->ExecSQL();
     } catch (const std::exception&) {

@@ -7,10 +7,6 @@
 #include "Funciones.h"
 #include "Unit3.h"
 
-namespace {
-enum TipoError { kErrorCliente = 1, kErrorConcepto = 2 };
-}  // namespace
-
 void TForm1::VerErrores1Click()
 {
     TDocumento* documento = documento_seleccionado();

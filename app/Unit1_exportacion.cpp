@@ -8,6 +8,7 @@
 #include "Dialogs.h"
 #include "Funciones.h"
 #include "OrvQuery.h"
+#include "Transaction.h"
 #include "archivo_lumo.h"
 #include "dp_impresoras.h"
 #include "registros_lumo.h"
@@ -75,27 +76,15 @@ QVector<TDocumento*> TForm1::doy_documentos_a_exportar() const
     return exportados;
 }
 
+// Unlike the suite's other writers, the marks share one transaction: a failed mark leaves none.
 void TForm1::marco_exportados(const QVector<TDocumento*>& exportados)
 {
-    OdbcConnection& conexion = *db_fact->backend();
-    conexion.StartTransaction();
-    try {
-        for (const TDocumento* documento : exportados) {
-            const QString tabla = documento->tipo_doc == 1 ? QStringLiteral("C1000014") : QStringLiteral("C0000022");
-            cons->setActive(false);
-            cons->SQL().Clear();
-            cons->SQL().Add(QStringLiteral("update ") + tabla + QStringLiteral(" set id_exportacion=")
-                            + QString::number(id_exportacion));
-            cons->SQL().Add(QStringLiteral("where codigo=") + QString::number(documento->codigo));
-            cons->ExecSQL();
-        }
-        conexion.Commit();
-    } catch (const std::exception&) {
-        // The failure the user must read is the mark's, not the rollback's.
-        try {
-            conexion.Rollback();
-        } catch (const std::exception&) {
-        }
-        throw;
+    Transaction transaccion(*db_fact->backend());
+    for (const TDocumento* documento : exportados) {
+        cons->preparo({QStringLiteral("update ") + tabla_documento(documento->tipo_doc)
+                           + QStringLiteral(" set id_exportacion=") + QString::number(id_exportacion),
+                       QStringLiteral("where codigo=") + QString::number(documento->codigo)});
+        cons->ExecSQL();
     }
+    transaccion.commit();
 }

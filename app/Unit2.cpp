@@ -4,9 +4,9 @@
 #include "Dialogs.h"
 #include "Funciones.h"
 #include "formDocumentos.h"
-#include "registros_lumo.h"
+#include "ReglasTexto.h"
+#include "WindowPlacement.h"
 
-#include <QScreen>
 #include <QStyle>
 #include <limits>
 
@@ -37,8 +37,7 @@ Tfrmconfig::Tfrmconfig(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
         accept();
     });
 
-    if (const QScreen* pantalla = QGuiApplication::primaryScreen())
-        move(pantalla->availableGeometry().center() - rect().center());
+    centerOnScreen(*this);
 }
 
 Tfrmconfig::~Tfrmconfig() = default;

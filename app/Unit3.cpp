@@ -3,9 +3,9 @@
 
 #include "Dialogs.h"
 #include "objetos.h"
+#include "WindowPlacement.h"
 
 #include <QMenu>
-#include <QScreen>
 
 namespace {
 constexpr int kColumnaCodigo = 2;
@@ -28,8 +28,7 @@ Tfrmerrores::Tfrmerrores(QWidget* parent) : QDialog(parent), ui(std::make_unique
     connect(ui->Editar1, &QAction::triggered, this, &Tfrmerrores::Editar1Click);
     connect(ui->lista, &QTreeWidget::itemDoubleClicked, this, &Tfrmerrores::Editar1Click);
 
-    if (const QScreen* pantalla = QGuiApplication::primaryScreen())
-        move(pantalla->availableGeometry().center() - rect().center());
+    centerOnScreen(*this);
 }
 
 Tfrmerrores::~Tfrmerrores() = default;
@@ -37,11 +36,11 @@ Tfrmerrores::~Tfrmerrores() = default;
 QString Tfrmerrores::nombre_tipo(int tipo)
 {
     switch (tipo) {
-    case 0:
+    case kErrorTipoDocumento:
         return QStringLiteral("Tipo de Documento");
-    case 1:
+    case kErrorCliente:
         return QStringLiteral("Codigo del Cliente");
-    case 2:
+    case kErrorConcepto:
         return QStringLiteral("Codigo del Concepto");
     default:
         return {};

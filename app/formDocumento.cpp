@@ -1,7 +1,8 @@
 #include "formDocumento.h"
 #include "ui_formDocumento.h"
 
-#include <QScreen>
+#include "WindowPlacement.h"
+
 #include <QStyle>
 
 TfrmDocumento::TfrmDocumento(QWidget* parent)
@@ -12,8 +13,7 @@ TfrmDocumento::TfrmDocumento(QWidget* parent)
     ui->setupUi(this);
     ui->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     ui->BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    if (const QScreen* pantalla = QGuiApplication::primaryScreen())
-        move(pantalla->availableGeometry().center() - rect().center());
+    centerOnScreen(*this);
 }
 
 TfrmDocumento::~TfrmDocumento() = default;

@@ -5,10 +5,10 @@
 #include "Funciones.h"
 #include "dp_impresoras.h"
 #include "formDocumento.h"
+#include "WindowPlacement.h"
 
 #include <QLineEdit>
 #include <QMenu>
-#include <QScreen>
 
 TfrmDocumentos::TfrmDocumentos(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -25,8 +25,7 @@ TfrmDocumentos::TfrmDocumentos(QWidget* parent)
     connect(ui->lista, &QWidget::customContextMenuRequested, this, &TfrmDocumentos::listaContextMenu);
     connect(ui->Modificar1, &QAction::triggered, this, &TfrmDocumentos::Modificar1Click);
 
-    if (const QScreen* pantalla = QGuiApplication::primaryScreen())
-        move(pantalla->availableGeometry().center() - rect().center());
+    centerOnScreen(*this);
 }
 
 TfrmDocumentos::~TfrmDocumentos() = default;

@@ -1,24 +1,5 @@
 #include "ADOConnectionEx.h"
-#include "OdbcSources.h"
-
-namespace {
-// Driver-name fragments and the dialect each stands for, in the order they are tested.
-struct DialectRow {
-    const char* fragment;
-    const char* kind;
-};
-// Unlike the connection's own table, it knows no MySQL or dBASE driver.
-constexpr DialectRow kAdoDialects[] = {
-    {"ACCESS", "ACCESS"}, {"INTERBASE", "INTERBASE"}, {"ADAPTIVE", "SYBASE"},
-    {"IB7", "INTERBASE"}, {"SQL SERVER", "SQLSERVER"}, {"ORACLE", "ORACLE"},
-};
-
-QString driverOf(const QString& dataSource)
-{
-    const QString driver = odbcDataSourceDriver(OdbcList::User, dataSource);
-    return driver.isEmpty() ? odbcDataSourceDriver(OdbcList::System, dataSource) : driver;
-}
-}  // namespace
+#include "DBobj.h"
 
 QString doy_origen_datos(const QString& connectionString)
 {
@@ -40,11 +21,10 @@ void TADOConnectionEx::detecto_driver(const QString& connectionString)
     const QString dataSource = doy_origen_datos(connectionString);
     if (dataSource.isEmpty())
         return;
-    // Upper-casing of the ASCII letters only.
-    const QByteArray driver = driverOf(dataSource).toUtf8().toUpper();
-    for (const DialectRow& row : kAdoDialects)
-        if (driver.contains(row.fragment))
-            TDriver = QLatin1String(row.kind);
+    // A driver of no known dialect leaves the kind found before.
+    const QString kind = doy_tipo_motor(dataSource, kDialectosAdo);
+    if (!kind.isEmpty())
+        TDriver = kind;
 }
 
 void TADOConnectionEx::DoConnect()

@@ -18,17 +18,18 @@ QStringList& sqlLog()
     return log;
 }
 
-// Driver-name fragments and the dialect each stands for, in the order they are tested.
-struct DialectRow {
-    const char* fragment;
-    const char* kind;
-};
-constexpr DialectRow kDialects[] = {
+constexpr DialectRow kFilasConexion[] = {
     {"ACCESS", "ACCESS"}, {"INTERBASE", "INTERBASE"}, {"ADAPTIVE", "SYBASE"}, {"IB7", "INTERBASE"},
     {"SQL SERVER", "SQLSERVER"}, {"ORACLE", "ORACLE"}, {"MYSQL", "MYSQL"}, {"DBASE", "DBF"},
 };
-
+constexpr DialectRow kFilasAdo[] = {
+    {"ACCESS", "ACCESS"}, {"INTERBASE", "INTERBASE"}, {"ADAPTIVE", "SYBASE"},
+    {"IB7", "INTERBASE"}, {"SQL SERVER", "SQLSERVER"}, {"ORACLE", "ORACLE"},
+};
 }  // namespace
+
+const TablaDialectos kDialectosConexion = kFilasConexion;
+const TablaDialectos kDialectosAdo = kFilasAdo;
 
 // The program's settings may replace the built-in credentials; nothing is written when they are absent.
 QString usuario_por_defecto()
@@ -50,23 +51,23 @@ QString host_por_defecto()
     return host.isEmpty() ? QStringLiteral("http://datos.orvandel.local/ws/wsdata.exe") : host;
 }
 
-QString tipo_motor_de_driver(const QString& driverName)
+QString tipo_motor_de_driver(const QString& driverName, TablaDialectos tabla)
 {
     const QString upper = asciiUpper(driverName);
     QString kind;
-    for (const DialectRow& row : kDialects)
+    for (const DialectRow& row : tabla)
         if (upper.contains(QLatin1String(row.fragment)))
             kind = QLatin1String(row.kind);
     return kind;
 }
 
-QString doy_tipo_motor(const QString& alias)
+QString doy_tipo_motor(const QString& alias, TablaDialectos tabla)
 {
     const QString name = asciiUpper(alias);
     QString driver = odbcDataSourceDriver(OdbcList::User, name);
     if (driver.isEmpty())
         driver = odbcDataSourceDriver(OdbcList::System, name);
-    return driver.isEmpty() ? QString() : tipo_motor_de_driver(driver);
+    return driver.isEmpty() ? QString() : tipo_motor_de_driver(driver, tabla);
 }
 
 QString cadena_sql(const QString& texto, bool sinComillasDobles, bool recortar)

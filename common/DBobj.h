@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <span>
 
 class THttpsClient;
 namespace pugi { class xml_document; }
@@ -90,10 +91,20 @@ private:
     std::unique_ptr<pugi::xml_document> Xml;
 };
 
+// A driver-name fragment and the dialect it stands for.
+struct DialectRow {
+    const char* fragment;
+    const char* kind;
+};
+using TablaDialectos = std::span<const DialectRow>;
+// The connections' table, and the ADO connection's, which knows no MySQL or dBASE driver.
+extern const TablaDialectos kDialectosConexion;
+extern const TablaDialectos kDialectosAdo;
+
 // The dialect kind of a data source, from its driver in the user, then the system list.
-QString doy_tipo_motor(const QString& alias);
+QString doy_tipo_motor(const QString& alias, TablaDialectos tabla = kDialectosConexion);
 // The dialect kind a driver name stands for; the last matching row of the table wins.
-QString tipo_motor_de_driver(const QString& driverName);
+QString tipo_motor_de_driver(const QString& driverName, TablaDialectos tabla = kDialectosConexion);
 
 // An SQL text literal: quotes and backquotes removed, double quotes optionally
 // blanked, optionally trimmed, then between single quotes.

@@ -1,14 +1,14 @@
 #include "Funciones.h"
-#include "DatabaseError.h"
 #include "Dialogs.h"
+#include "Exception.h"
 #include "TextRules.h"
 
 #include <QStringList>
 
 QString texto_error(const std::exception& error)
 {
-    if (const auto* database = dynamic_cast<const EDatabaseError*>(&error))
-        return database->message();
+    if (const auto* own = dynamic_cast<const Exception*>(&error))
+        return own->message();
     return QString::fromLocal8Bit(error.what());
 }
 

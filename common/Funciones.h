@@ -6,7 +6,6 @@
 
 class TOrvQuery;
 
-// Error dialogs.
 void mensaje_error(const QString& mensaje);
 // The "Error de sistema" report window; error may be nullptr.
 void muestro_error_sistema(const QString& formulario, const QString& descripcion, const std::exception* error,

@@ -1,5 +1,6 @@
 #include "Funciones_Xml.h"
 #include "Funciones.h"
+#include "ReglasTexto.h"
 #include "TextRules.h"
 
 #include <QDate>
@@ -45,48 +46,6 @@ QString childText(const pugi::xml_node& element, const QString& name, bool fallB
     if (!child && fallBackIgnoringCase)
         child = xml_busco_nodo(element, name);
     return singleText(child);
-}
-
-int digitValue(QChar c, int base)
-{
-    const int value = c.isDigit() ? c.digitValue()
-        : (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ? c.unicode() - 'a' + 10
-        : (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ? c.unicode() - 'A' + 10
-        : -1;
-    return value >= 0 && value < base && c.unicode() < 128 ? value : -1;
-}
-
-// The whole number a text begins with, decimal or hexadecimal after "$", "x" or "0x";
-// reading stops before a digit that would leave the 32-bit range.
-int leadingInteger(const QString& text)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text[i].unicode() <= 32)
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
-        negative = text[i++] == QLatin1Char('-');
-    int base = 10;
-    if (i < n && (text[i] == QLatin1Char('$') || text[i] == QLatin1Char('x') || text[i] == QLatin1Char('X'))) {
-        base = 16;
-        ++i;
-    } else if (i + 1 < n && text[i] == QLatin1Char('0')
-               && (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X'))) {
-        base = 16;
-        i += 2;
-    }
-    const quint64 limit = base == 10 ? 2147483647u : 0xFFFFFFFFu;
-    quint64 value = 0;
-    for (int digit; i < n && (digit = digitValue(text[i], base)) >= 0; ++i) {
-        const quint64 next = value * base + digit;
-        if (next > limit)
-            break;
-        value = next;
-    }
-    // Hexadecimal digits fill all 32 bits, so the sign is applied modulo 2^32.
-    const quint32 bits = negative ? 0u - quint32(value) : quint32(value);
-    return qint32(bits);
 }
 
 // The decimal number a text begins with, "." being the decimal point.
@@ -165,7 +124,7 @@ QString xml_doy_texto(const pugi::xml_node& elemento, const QString& nombre)
 
 int xml_doy_entero(const pugi::xml_node& elemento, const QString& nombre)
 {
-    return leadingInteger(limpio_texto(childText(elemento, nombre, true), 0));
+    return entero_inicial_xml(limpio_texto(childText(elemento, nombre, true), 0));
 }
 
 double xml_doy_real(const pugi::xml_node& elemento, const QString& nombre)

@@ -3,15 +3,15 @@
 // text cleaning and date conversion they use, and the numeric character
 // references the remote requests carry.
 #include "DateTime.h"
+#include "Exception.h"
 
 #include <QString>
 #include <pugixml.hpp>
-#include <stdexcept>
 
 // A text that is no well-formed XML document.
-class EXmlError : public std::runtime_error {
+class EXmlError : public Exception {
 public:
-    explicit EXmlError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    using Exception::Exception;
 };
 
 // Replaces the document's content by the parsed text; blank-only text between

@@ -16,9 +16,7 @@ bool amplio_campo(const QString& tabla, const QString& campo, int largo, TOrvQue
                     + tipo;
     if (sentencia.isEmpty())
         return false;
-    consulta.setActive(false);
-    consulta.SQL().Clear();
-    consulta.SQL().Add(sentencia);
+    consulta.preparo({sentencia});
     try {
         consulta.ExecSQL();
     } catch (const std::exception& error) {

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <curl/curl.h>
+#include <memory>
 #include <stdexcept>
 
 THttpsClientProxy proxy_https;
@@ -44,6 +45,23 @@ QString leo_texto(const Registry& registry, const QString& name)
     if (const std::optional<QString> value = registry.ReadString(name))
         return *value;
     throw ERegistryException(QStringLiteral("Invalid data type for value '%1' of '%2'").arg(name, kProxyKey));
+}
+
+using ListaCabeceras = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+using Formulario = std::unique_ptr<curl_mime, decltype(&curl_mime_free)>;
+
+// curl_slist_append answers the list's head, or nullptr when it could not add
+// the line (the list then stays as it was).
+ListaCabeceras lista_cabeceras(const QStringList& lines)
+{
+    ListaCabeceras lista(nullptr, curl_slist_free_all);
+    for (const QString& line : lines) {
+        if (curl_slist* cabeza = curl_slist_append(lista.get(), line.toUtf8().constData())) {
+            lista.release();
+            lista.reset(cabeza);
+        }
+    }
+    return lista;
 }
 
 QString archivoCaExtra()
@@ -202,15 +220,12 @@ bool THttpsClient::envio(Method method, const QString& url, const Body& body)
     if (!Authorization.isEmpty())
         lines << QStringLiteral("Authorization: ") + Authorization;
     lines << FHeaders.lines();
-    curl_slist* headers = nullptr;
-    for (const QString& line : lines)
-        headers = curl_slist_append(headers, line.toUtf8().constData());
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    const ListaCabeceras headers = lista_cabeceras(lines);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
     vacioRespuesta();
     const CURLcode result = curl_easy_perform(c);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
-    curl_slist_free_all(headers);
     if (body.form)
         curl_easy_setopt(c, CURLOPT_MIMEPOST, nullptr);
     if (result != CURLE_OK)
@@ -276,16 +291,15 @@ QString THttpsClient::PostFile(const QString& AUrl, std::unique_ptr<QIODevice> A
 {
     const QByteArray content = ASource->readAll();
     ASource.reset();
-    curl_mime* form = curl_mime_init(curl_.get());
-    curl_mimepart* field = curl_mime_addpart(form);
+    const Formulario form(curl_mime_init(curl_.get()), curl_mime_free);
+    curl_mimepart* field = curl_mime_addpart(form.get());
     curl_mime_name(field, "upload");
     curl_mime_data(field, "Upload", CURL_ZERO_TERMINATED);
-    curl_mimepart* file = curl_mime_addpart(form);
+    curl_mimepart* file = curl_mime_addpart(form.get());
     curl_mime_name(file, "userfile");
     curl_mime_filename(file, FileName.toUtf8().constData());
     curl_mime_data(file, content.constData(), size_t(content.size()));
-    envio(Method::Post, AUrl, Body{Body::Kind::Form, {}, form});
-    curl_mime_free(form);
+    envio(Method::Post, AUrl, Body{Body::Kind::Form, {}, form.get()});
     return textoRespuesta();
 }
 

@@ -158,6 +158,12 @@ void TOrvQuery::setSQL(const QStringList& Value)
     SQL().setLines(Value);
 }
 
+void TOrvQuery::preparo(const QStringList& lineas)
+{
+    setActive(false);
+    SQL().setLines(lineas);
+}
+
 bool TOrvQuery::Active() const
 {
     return dataset()->Active();

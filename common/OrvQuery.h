@@ -24,6 +24,8 @@ public:
     StringList& SQL();
     // Replaces the lines; an equal text leaves the query untouched.
     void setSQL(const QStringList& Value);
+    // Closes the query and makes lineas its statement, one clause a line.
+    void preparo(const QStringList& lineas);
 
     bool Active() const;
     void setActive(bool V);
@@ -111,6 +113,7 @@ private:
     DBConn* Database = nullptr;
     std::unique_ptr<MemTable> ConsWeb;
     StringList WebSql;
+    // Kept as given: the cursor kind is chosen when the datasets are made.
     bool FUniDirectional = true;
     bool FValidarUpdate = false;
     QString LastUpdate;

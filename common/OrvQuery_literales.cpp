@@ -93,9 +93,7 @@ bool TOrvQuery::verificar_campo(const QString& campo, const QString& tabla, TFie
     const QString tipo = tipo_columna(Tipo_dato, largo, DoubleDef());
     if (tipo.isEmpty())
         return false;
-    setActive(false);
-    SQL().Clear();
-    SQL().Add(QStringLiteral("alter table ") + tabla + QStringLiteral(" add ") + campo + QLatin1Char(' ') + tipo);
+    preparo({QStringLiteral("alter table ") + tabla + QStringLiteral(" add ") + campo + QLatin1Char(' ') + tipo});
     bool agregado = true;
     try {
         ExecSQL();
@@ -109,11 +107,9 @@ bool TOrvQuery::verificar_campo(const QString& campo, const QString& tabla, TFie
 bool TOrvQuery::verificar_campo_existencia(const QString& campo, const QString& tabla, TFieldType Tipo_dato,
                                            int largo, const QString& Condicion_where)
 {
-    setActive(false);
-    SQL().Clear();
-    SQL().Add(QStringLiteral("select ") + campo + QStringLiteral(" from ") + tabla);
     // No row is needed: the probe only has to compile.
-    SQL().Add(QStringLiteral("where 1=0"));
+    preparo({QStringLiteral("select ") + campo + QStringLiteral(" from ") + tabla,
+             QStringLiteral("where 1=0")});
     bool existe = true;
     try {
         ExecSQL();
@@ -134,10 +130,8 @@ bool TOrvQuery::set_value_for_all(const QString& campo, const QString& tabla, co
         literal = value;
     if (literal.isEmpty())
         return false;
-    setActive(false);
-    SQL().Clear();
-    SQL().Add(QStringLiteral("update ") + tabla + QStringLiteral(" set ") + campo + QStringLiteral(" = ") + literal);
-    SQL().Add(QStringLiteral("where 1=1"));
+    preparo({QStringLiteral("update ") + tabla + QStringLiteral(" set ") + campo + QStringLiteral(" = ") + literal,
+             QStringLiteral("where 1=1")});
     bool ejecutado = true;
     try {
         ExecSQL();

@@ -15,13 +15,6 @@ QString sello_actual()
     return FormatDateTime(QStringLiteral("yyyyMMddhhnnsszzz"), Now());
 }
 
-void reemplazo_lineas(StringList& sql, const QStringList& lineas)
-{
-    sql.Clear();
-    for (const QString& linea : lineas)
-        sql.Add(linea);
-}
-
 QStringList lineas_maximo(const QString& tabla, const QString& clave)
 {
     return {QStringLiteral("SELECT MAX(") + clave + QStringLiteral(") AS MaxCodigo From ") + tabla};
@@ -69,16 +62,14 @@ void TOrvQuery::Seteo_Vigencia(const QString& tabla, const QString& Vigencia)
     const QString vigencia = Vigencia.isEmpty() ? sello_actual() : Vigencia;
     // The first stamp of a table makes its row; later ones fail this insert on the unique index.
     try {
-        setActive(false);
-        reemplazo_lineas(SQL(), {QStringLiteral("insert into TABLESUPDATE (tabla) values (")
-                                 + StrQuoted(tabla, true, true) + QStringLiteral(")")});
+        preparo({QStringLiteral("insert into TABLESUPDATE (tabla) values (") + StrQuoted(tabla, true, true)
+                 + QStringLiteral(")")});
         ExecSQL();
     } catch (const std::exception&) {
     }
     try {
-        setActive(false);
-        reemplazo_lineas(SQL(), {QStringLiteral("update TABLESUPDATE set vigencia=") + StrQuoted(vigencia, true, true),
-                                 QStringLiteral("where tabla=") + StrQuoted(tabla, true, true)});
+        preparo({QStringLiteral("update TABLESUPDATE set vigencia=") + StrQuoted(vigencia, true, true),
+                 QStringLiteral("where tabla=") + StrQuoted(tabla, true, true)});
         ExecSQL();
     } catch (const std::exception&) {
     }
@@ -93,9 +84,8 @@ bool TOrvQuery::Datos_Vigentes(const QString& tabla)
     QString vigencia;
     bool leida = true;
     try {
-        setActive(false);
-        reemplazo_lineas(SQL(), {QStringLiteral("select vigencia from TABLESUPDATE"),
-                                 QStringLiteral("where tabla=") + StrQuoted(tabla, true, true)});
+        preparo({QStringLiteral("select vigencia from TABLESUPDATE"),
+                 QStringLiteral("where tabla=") + StrQuoted(tabla, true, true)});
         setActive(true);
     } catch (const std::exception&) {
         leida = false;
@@ -108,8 +98,7 @@ bool TOrvQuery::Datos_Vigentes(const QString& tabla)
         };
         for (const QString& sentencia : creacion) {
             try {
-                setActive(false);
-                reemplazo_lineas(SQL(), {sentencia});
+                preparo({sentencia});
                 ExecSQL();
             } catch (const std::exception&) {
             }
@@ -129,8 +118,7 @@ bool TOrvQuery::Datos_Vigentes(const QString& tabla)
 
 int TOrvQuery::ProximoCodigo(const QString& Tabla, int ValorID, const QString& nombre_clave)
 {
-    setActive(false);
-    reemplazo_lineas(SQL(), lineas_maximo(Tabla, nombre_clave));
+    preparo(lineas_maximo(Tabla, nombre_clave));
     try {
         setActive(true);
     } catch (const std::exception& error) {
@@ -142,11 +130,9 @@ int TOrvQuery::ProximoCodigo(const QString& Tabla, int ValorID, const QString& n
     int candidato = FieldByName(QStringLiteral("MaxCodigo")).AsInteger() + 1;
 
     if (ValorID != 0) {
-        setActive(false);
-        reemplazo_lineas(SQL(), lineas_borrado(Tabla, nombre_clave, ValorID));
+        preparo(lineas_borrado(Tabla, nombre_clave, ValorID));
         ExecSQL();
-        setActive(false);
-        reemplazo_lineas(SQL(), lineas_reserva(Tabla, nombre_clave, ValorID));
+        preparo(lineas_reserva(Tabla, nombre_clave, ValorID));
         ExecSQL();
         setActive(false);
         SQL().Clear();
@@ -154,8 +140,7 @@ int TOrvQuery::ProximoCodigo(const QString& Tabla, int ValorID, const QString& n
     }
 
     for (int intento = 0; intento < kIntentosReserva; ++intento, ++candidato) {
-        setActive(false);
-        reemplazo_lineas(SQL(), lineas_reserva(Tabla, nombre_clave, candidato));
+        preparo(lineas_reserva(Tabla, nombre_clave, candidato));
         try {
             ExecSQL();
             return candidato;
@@ -177,7 +162,7 @@ int TOrvQuery::ProximoCodigoNombre(const QString& Tabla, const QString& campo, i
     auto& consulta = *static_cast<OdbcDataset*>(dataset());
     const auto ejecuto = [&consulta](const QStringList& lineas) {
         consulta.Close();
-        reemplazo_lineas(consulta.SQL(), lineas);
+        consulta.SQL().setLines(lineas);
         consulta.ExecSQL();
     };
 
@@ -191,7 +176,7 @@ int TOrvQuery::ProximoCodigoNombre(const QString& Tabla, const QString& campo, i
 
     for (int intento = 0; intento < kIntentosReserva; ++intento) {
         consulta.Close();
-        reemplazo_lineas(consulta.SQL(), lineas_maximo(Tabla, campo));
+        consulta.SQL().setLines(lineas_maximo(Tabla, campo));
         consulta.Open();
         const int candidato = FieldByName(QStringLiteral("MaxCodigo")).AsInteger() + 1;
         try {

@@ -1,14 +1,13 @@
 #include "Dialogs.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -61,8 +60,7 @@ void QtDialogService::reportWindow(const QString& caption, const QStringList& li
     panel->setFixedHeight(41);
     layout->addWidget(text);
     layout->addWidget(panel);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        window.move(screen->geometry().center() - window.rect().center());
+    centerOnScreen(window, ScreenArea::Whole);
     window.exec();
 }
 

@@ -29,6 +29,7 @@ public:
     void setName(const QString& name);
     static bool isValidIdentifier(const QString& name);
 
+    // Set as the data-access code sets it; no connect here ever prompts.
     bool LoginPrompt = true;
 
     // Raises EDatabaseError with the driver's own text on failure.
@@ -55,6 +56,7 @@ private:
     QString qtName_;
 };
 
+// Kept as the data-access code sets them; the ODBC stand-in reads none of them.
 struct FireDacOptions {
     bool AutoClose = false;
     bool Unidirectional = false;
@@ -85,6 +87,7 @@ protected:
 class AdoConnection : public OdbcConnection {
 public:
     QString ConnectionString;
+    // Kept as the data-access code sets them; the ODBC stand-in reads none of them.
     QString IsolationLevel = QStringLiteral("ilCursorStability");
     QString Mode = QStringLiteral("cmUnknown");
     bool KeepConnection = true;

@@ -1,4 +1,6 @@
 #include "Registry.h"
+#include "AtomicFile.h"
+#include "FileDescriptor.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +14,6 @@
 #include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 const QLatin1String kExportHeader("Windows Registry Editor Version 5.00");
@@ -308,67 +309,29 @@ bool ensureFolder(const QString& folder)
 class StoreLock {
 public:
     explicit StoreLock(const QString& folder)
-        : fd_(::open(QFile::encodeName(folder + QLatin1String("/registry.reg.lock")).constData(),
-                     O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+        : file_(::open(QFile::encodeName(folder + QLatin1String("/registry.reg.lock")).constData(),
+                       O_RDWR | O_CREAT | O_CLOEXEC, 0600))
     {
-        if (fd_ < 0)
+        if (!file_.valid())
             return;
         int result;
         do
-            result = ::flock(fd_, LOCK_EX);
+            result = ::flock(file_.get(), LOCK_EX);
         while (result != 0 && errno == EINTR);
-        if (result != 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
+        if (result != 0)
+            file_.close();
     }
-    ~StoreLock()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    StoreLock(const StoreLock&) = delete;
-    StoreLock& operator=(const StoreLock&) = delete;
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return file_.valid(); }
 
 private:
-    int fd_;
+    FileDescriptor file_;
 };
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-// No reader ever sees a half-written file: a synced temporary file takes its place.
+// No reader ever sees a half-written file.
 bool saveAtomically(const QString& path, const QByteArray& bytes)
 {
-    QByteArray temporary = QFile::encodeName(path + QLatin1String(".XXXXXX"));
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool saved = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    saved = ::close(fd) == 0 && saved;
-    saved = saved && ::rename(temporary.constData(), QFile::encodeName(path).constData()) == 0;
-    if (!saved) {
-        ::unlink(temporary.constData());
-        return false;
-    }
-    const int folder = ::open(QFile::encodeName(QFileInfo(path).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return true;
+    AtomicFile file(path, 0600);
+    return file.create() && file.writeAndSync(bytes) && file.moveIntoPlace(AtomicMove::Replace);
 }
 
 // Applies change to what the file holds now; false when the result could not be saved.

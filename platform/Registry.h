@@ -1,19 +1,15 @@
 #pragma once
 // The per-user key store that stands in for HKEY_CURRENT_USER: one text file in
 // the registry export syntax, shared safely by every running program of the user.
+#include "Exception.h"
+
 #include <QString>
 #include <optional>
-#include <stdexcept>
 
 // A damaged or unreadable store, a failed write, or a value of the wrong type.
-class ERegistryException : public std::runtime_error {
+class ERegistryException : public Exception {
 public:
-    explicit ERegistryException(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
+    using Exception::Exception;
 };
 
 // $XDG_CONFIG_HOME/Orvandel/registry.reg, with ~/.config when the variable is unset.

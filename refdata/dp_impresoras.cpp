@@ -83,33 +83,23 @@ void __impresoras::inicio()
     registro_pc();
 }
 
-void __impresoras::preparo(TOrvQuery& consulta, const QStringList& lineas)
-{
-    consulta.setActive(false);
-    consulta.SQL().Clear();
-    for (const QString& linea : lineas)
-        consulta.SQL().Add(linea);
-}
-
 void __impresoras::ejecuto(const QStringList& lineas)
 {
-    preparo(*cons, lineas);
+    cons->preparo(lineas);
     cons->ExecSQL();
 }
 
 bool __impresoras::abro(TOrvQuery& consulta, const QStringList& lineas)
 {
-    preparo(consulta, lineas);
+    consulta.preparo(lineas);
     consulta.setActive(true);
     return !consulta.Eof();
 }
 
 bool __impresoras::existen_tablas()
 {
-    cons->setActive(false);
-    cons->SQL().Clear();
-    cons->SQL().Add(QStringLiteral("select * from IMPR0001"));
-    cons->SQL().Add(QStringLiteral("where codigo=0"));
+    cons->preparo({QStringLiteral("select * from IMPR0001"),
+                   QStringLiteral("where codigo=0")});
     bool existen = true;
     try {
         cons->setActive(true);
@@ -155,10 +145,8 @@ void __impresoras::creo_tablas()
 void __impresoras::registro_pc()
 {
     const QString pc = doy_nombre_pc();
-    cons->setActive(false);
-    cons->SQL().Clear();
-    cons->SQL().Add(QStringLiteral("select * from IMPR0004"));
-    cons->SQL().Add(QStringLiteral("where pc=") + cons->StrQuoted(pc, true, true));
+    cons->preparo({QStringLiteral("select * from IMPR0004"),
+                   QStringLiteral("where pc=") + cons->StrQuoted(pc, true, true)});
     cons->setActive(true);
     if (!cons->Eof())
         return;
@@ -168,9 +156,7 @@ void __impresoras::registro_pc()
 
 QString __impresoras::doy_nombre_por_tipo(int codigo)
 {
-    cons->setActive(false);
-    cons->SQL().Clear();
-    cons->SQL().Add(QStringLiteral("select * from IMPR0005 where codigo=") + QString::number(codigo));
+    cons->preparo({QStringLiteral("select * from IMPR0005 where codigo=") + QString::number(codigo)});
     cons->setActive(true);
     if (cons->Eof())
         return {};
@@ -179,9 +165,7 @@ QString __impresoras::doy_nombre_por_tipo(int codigo)
 
 QString __impresoras::doy_codigo_externo_por_tipo(int codigo)
 {
-    cons->setActive(false);
-    cons->SQL().Clear();
-    cons->SQL().Add(QStringLiteral("select * from IMPR0005 where codigo=") + QString::number(codigo));
+    cons->preparo({QStringLiteral("select * from IMPR0005 where codigo=") + QString::number(codigo)});
     cons->setActive(true);
     if (cons->Eof())
         return {};
@@ -195,9 +179,7 @@ QString __impresoras::doy_codigo_externo_por_tipo(int codigo)
 
 int __impresoras::doy_codigo_tipo_factura(const QString& nombre)
 {
-    cons->setActive(false);
-    cons->SQL().Clear();
-    cons->SQL().Add(QStringLiteral("select * from IMPR0005 where nombre=") + cons->StrQuoted(nombre, true, true));
+    cons->preparo({QStringLiteral("select * from IMPR0005 where nombre=") + cons->StrQuoted(nombre, true, true)});
     cons->setActive(true);
     if (cons->Eof())
         return 0;
@@ -227,33 +209,27 @@ void __impresoras::cargo_combo(QComboBox& combo)
 void __impresoras::cargo_combo_facturas(QComboBox& combo)
 {
     combo.clear();
-    cons->setActive(false);
-    cons->SQL().Clear();
-    cons->SQL().Add(QStringLiteral("select * from IMPR0005 where tipo=")
-                    + cons->StrQuoted(QStringLiteral("F"), true, true));
-    cons->SQL().Add(QStringLiteral("order by codigo"));
+    cons->preparo(
+        {QStringLiteral("select * from IMPR0005 where tipo=") + cons->StrQuoted(QStringLiteral("F"), true, true),
+         QStringLiteral("order by codigo")});
     cargo_combo(combo);
 }
 
 void __impresoras::cargo_combo_notas(QComboBox& combo)
 {
     combo.clear();
-    cons->setActive(false);
-    cons->SQL().Clear();
-    cons->SQL().Add(QStringLiteral("select * from IMPR0005"));
-    cons->SQL().Add(QStringLiteral("where ((tipo=") + cons->StrQuoted(QStringLiteral("C"), true, true)
-                    + QStringLiteral(") or (tipo=") + cons->StrQuoted(QStringLiteral("D"), true, true)
-                    + QStringLiteral("))"));
-    cons->SQL().Add(QStringLiteral("order by codigo"));
+    cons->preparo({QStringLiteral("select * from IMPR0005"),
+                   QStringLiteral("where ((tipo=") + cons->StrQuoted(QStringLiteral("C"), true, true)
+                       + QStringLiteral(") or (tipo=") + cons->StrQuoted(QStringLiteral("D"), true, true)
+                       + QStringLiteral("))"),
+                   QStringLiteral("order by codigo")});
     cargo_combo(combo);
 }
 
 void __impresoras::cargoListaDocumentos(QTreeWidget& lista)
 {
     lista.clear();
-    cons->setActive(false);
-    cons->SQL().Clear();
-    cons->SQL().Add(QStringLiteral("select * from IMPR0005 order by codigo"));
+    cons->preparo({QStringLiteral("select * from IMPR0005 order by codigo")});
     cons->setActive(true);
     while (!cons->Eof()) {
         // Read the whole row first, so a missing column leaves no half-filled row behind.
@@ -268,11 +244,9 @@ void __impresoras::cargoListaDocumentos(QTreeWidget& lista)
 
 void __impresoras::seteoCodigoExterno(int codigo, const QString& codExterno)
 {
-    cons->setActive(false);
-    cons->SQL().Clear();
-    cons->SQL().Add(QStringLiteral("update IMPR0005 set "));
-    cons->SQL().Add(QStringLiteral("cod_ext = ") + cons->StrQuoted(codExterno, true, true));
-    cons->SQL().Add(QStringLiteral("where codigo = ") + QString::number(codigo));
+    cons->preparo({QStringLiteral("update IMPR0005 set "),
+                   QStringLiteral("cod_ext = ") + cons->StrQuoted(codExterno, true, true),
+                   QStringLiteral("where codigo = ") + QString::number(codigo)});
     cons->ExecSQL();
 }
 

@@ -81,7 +81,6 @@ private:
     void ejecuto(const QStringList& lineas);
     // Opens the statement on a query; true when it has a first row.
     bool abro(TOrvQuery& consulta, const QStringList& lineas);
-    static void preparo(TOrvQuery& consulta, const QStringList& lineas);
     int doy_impresora_de_pc(const QString& pc);
     // Stands cons on the type's numbering row, else on the printer's default one.
     bool abro_numeracion_o_defecto(int impresora, int tipo);

@@ -62,26 +62,16 @@ __monedas::__monedas(DBConn* db)
 
 __monedas::~__monedas() = default;
 
-void __monedas::preparo(const QStringList& lineas)
-{
-    cons->setActive(false);
-    cons->SQL().Clear();
-    for (const QString& linea : lineas)
-        cons->SQL().Add(linea);
-}
-
 void __monedas::ejecuto(const QString& sentencia)
 {
-    preparo({sentencia});
+    cons->preparo({sentencia});
     cons->ExecSQL();
 }
 
 bool __monedas::existe_tabla()
 {
-    cons->setActive(false);
-    cons->SQL().Clear();
-    cons->SQL().Add(QStringLiteral("SELECT codigo"));
-    cons->SQL().Add(QStringLiteral("FROM D0000010"));
+    cons->preparo({QStringLiteral("SELECT codigo"),
+                   QStringLiteral("FROM D0000010")});
     try {
         cons->setActive(true);
     } catch (const std::exception&) {
@@ -92,16 +82,14 @@ bool __monedas::existe_tabla()
 
 void __monedas::creo_tabla()
 {
-    cons->setActive(false);
-    cons->SQL().Clear();
-    cons->SQL().Add(QStringLiteral("CREATE TABLE D0000010 ("));
-    cons->SQL().Add(QStringLiteral("codigo integer,"));
-    cons->SQL().Add(QStringLiteral("moneda varchar(240),"));
-    cons->SQL().Add(QStringLiteral("signo varchar(3),"));
-    cons->SQL().Add(QStringLiteral("cod_brou integer,"));
-    cons->SQL().Add(QStringLiteral("mone_fact integer,"));
-    cons->SQL().Add(QStringLiteral("cod_latu integer,"));
-    cons->SQL().Add(QStringLiteral("codigo_dgi varchar(10))"));
+    cons->preparo({QStringLiteral("CREATE TABLE D0000010 ("),
+                   QStringLiteral("codigo integer,"),
+                   QStringLiteral("moneda varchar(240),"),
+                   QStringLiteral("signo varchar(3),"),
+                   QStringLiteral("cod_brou integer,"),
+                   QStringLiteral("mone_fact integer,"),
+                   QStringLiteral("cod_latu integer,"),
+                   QStringLiteral("codigo_dgi varchar(10))")});
     cons->ExecSQL();
     creo_indice();
     cargo_monedas_iniciales();
@@ -134,9 +122,7 @@ QString __monedas::doy_nombre(int codigo)
     QString nombre = registros.doy_nombre(codigo);
     if (!nombre.isEmpty())
         return nombre;
-    cons->setActive(false);
-    cons->SQL().Clear();
-    cons->SQL().Add(QStringLiteral("select moneda from D0000010 where codigo=") + QString::number(codigo));
+    cons->preparo({QStringLiteral("select moneda from D0000010 where codigo=") + QString::number(codigo)});
     cons->setActive(true);
     if (!cons->Eof()) {
         nombre = cons->FieldByName(QStringLiteral("moneda")).AsString();
@@ -153,10 +139,8 @@ int __monedas::doy_codigo(const QString& nombre)
     int encontrado = registros.doy_codigo(nombre);
     if (encontrado != 0)
         return encontrado;
-    cons->setActive(false);
-    cons->SQL().Clear();
-    cons->SQL().Add(QStringLiteral("select codigo, signo from D0000010 where moneda=")
-                    + cons->StrQuoted(nombre, true, true));
+    cons->preparo(
+        {QStringLiteral("select codigo, signo from D0000010 where moneda=") + cons->StrQuoted(nombre, true, true)});
     cons->setActive(true);
     if (!cons->Eof()) {
         encontrado = cons->FieldByName(QStringLiteral("codigo")).AsInteger();
@@ -172,7 +156,7 @@ int __monedas::doy_codigo(const QString& nombre)
 
 QString __monedas::doy_texto(const QStringList& lineas, const QString& columna)
 {
-    preparo(lineas);
+    cons->preparo(lineas);
     cons->setActive(true);
     const QString valor = cons->Eof() ? QString() : cons->FieldByName(columna).AsString();
     cons->Close();
@@ -181,7 +165,7 @@ QString __monedas::doy_texto(const QStringList& lineas, const QString& columna)
 
 int __monedas::doy_entero(const QStringList& lineas, const QString& columna)
 {
-    preparo(lineas);
+    cons->preparo(lineas);
     cons->setActive(true);
     const int valor = cons->Eof() ? 0 : cons->FieldByName(columna).AsInteger();
     cons->Close();
@@ -260,18 +244,18 @@ int __monedas::doy_codigo_porexterno(const QString& cod_externo)
 
 void __monedas::set_codigo_externo(int codigo, const QString& cod_externo)
 {
-    preparo({QStringLiteral("Update D0000010"),
-             QStringLiteral("set CodExterno=") + cons->StrQuoted(cod_externo, true, true),
-             QStringLiteral("Where codigo=") + QString::number(codigo)});
+    cons->preparo({QStringLiteral("Update D0000010"),
+                   QStringLiteral("set CodExterno=") + cons->StrQuoted(cod_externo, true, true),
+                   QStringLiteral("Where codigo=") + QString::number(codigo)});
     cons->ExecSQL();
     cons->Close();
 }
 
 void __monedas::seteoMonedaFact(int codMoneda, bool esFacturacion)
 {
-    preparo({QStringLiteral("Update D0000010"),
-             esFacturacion ? QStringLiteral("set mone_fact = 1") : QStringLiteral("set mone_fact = 0"),
-             QStringLiteral("Where codigo = ") + QString::number(codMoneda)});
+    cons->preparo({QStringLiteral("Update D0000010"),
+                   esFacturacion ? QStringLiteral("set mone_fact = 1") : QStringLiteral("set mone_fact = 0"),
+                   QStringLiteral("Where codigo = ") + QString::number(codMoneda)});
     cons->ExecSQL();
 }
 
@@ -283,7 +267,7 @@ bool __monedas::Divide(int codigo)
 void __monedas::lleno_combo(QComboBox& combo, const QStringList& lineas, const QString& columnaNombre)
 {
     combo.clear();
-    preparo(lineas);
+    cons->preparo(lineas);
     cons->setActive(true);
     while (!cons->Eof()) {
         combo.addItem(cons->FieldByName(columnaNombre).AsString(),
@@ -317,7 +301,8 @@ void __monedas::cargo_combo_latu(QComboBox& combo)
 
 void __monedas::listoCodigoDescripcion(QTreeWidget& lista)
 {
-    preparo({QStringLiteral("select codigo, moneda from D0000010"), QStringLiteral("order by moneda")});
+    cons->preparo({QStringLiteral("select codigo, moneda from D0000010"),
+                   QStringLiteral("order by moneda")});
     cons->setActive(true);
     while (!cons->Eof()) {
         new QTreeWidgetItem(&lista, {QString::number(cons->FieldByName(QStringLiteral("codigo")).AsInteger()),
@@ -328,7 +313,7 @@ void __monedas::listoCodigoDescripcion(QTreeWidget& lista)
 
 void __monedas::cargoListaMonedasCheck(QTreeWidget& lista)
 {
-    preparo({QStringLiteral("select codigo, moneda, mone_fact from D0000010")});
+    cons->preparo({QStringLiteral("select codigo, moneda, mone_fact from D0000010")});
     cons->setActive(true);
     while (!cons->Eof()) {
         const QString nombre = cons->FieldByName(QStringLiteral("Moneda")).AsString();
@@ -344,13 +329,13 @@ void __monedas::cargoListaMonedasCheck(QTreeWidget& lista)
 
 void __monedas::cargo_stringGrig_arbitrajes(QTableWidget& lista)
 {
-    preparo({QStringLiteral("select count(*) from D0000010 where codigo <> ") + QStringLiteral("840")});
+    cons->preparo({QStringLiteral("select count(*) from D0000010 where codigo <> ") + QStringLiteral("840")});
     cons->setActive(true);
     lista.setRowCount(cons->Fields().first().AsInteger());
     cons->Close();
 
-    preparo({QStringLiteral("select moneda from D0000010 where codigo <> ") + QStringLiteral("840")
-             + QStringLiteral(" order by moneda")});
+    cons->preparo({QStringLiteral("select moneda from D0000010 where codigo <> ") + QStringLiteral("840")
+                   + QStringLiteral(" order by moneda")});
     cons->setActive(true);
     // A grid without columns has no cell to write the names to.
     if (lista.columnCount() < 1)

@@ -92,7 +92,6 @@ private:
     void creo_indice();
     void cargo_monedas_iniciales();
     void ejecuto(const QString& sentencia);
-    void preparo(const QStringList& lineas);
     QString doy_texto(const QStringList& lineas, const QString& columna);
     int doy_entero(const QStringList& lineas, const QString& columna);
     void lleno_combo(QComboBox& combo, const QStringList& lineas, const QString& columnaNombre);

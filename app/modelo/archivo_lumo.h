@@ -2,15 +2,16 @@
 // The export file on its way to disk: written and synced under a temporary name
 // in the output folder, and moved to its final name only once confirmed, so that
 // no half-written file, and no file of a failed export, ever stands there.
+#include "AtomicFile.h"
+#include "Exception.h"
+
 #include <QByteArray>
 #include <QString>
-#include <QTemporaryFile>
-#include <stdexcept>
 
 // A file-system failure; the text names the file and carries the system's message.
-class EArchivoError : public std::runtime_error {
+class EArchivoError : public Exception {
 public:
-    explicit EArchivoError(const QString& mensaje) : std::runtime_error(mensaje.toStdString()) {}
+    using Exception::Exception;
 };
 
 class TArchivoPendiente {
@@ -26,10 +27,7 @@ public:
     // holds the only copy of documents already marked.
     void confirmo();
 
-    // The temporary file is removed unless it was confirmed or kept.
-    ~TArchivoPendiente() = default;
-
 private:
     QString destino_;
-    QTemporaryFile temporal_;
+    AtomicFile temporal_;
 };

@@ -1,5 +1,10 @@
 #include "objetos.h"
 
+QString tabla_documento(int tipo_doc)
+{
+    return tipo_doc == kFactura ? QStringLiteral("C1000014") : QStringLiteral("C0000022");
+}
+
 TError* TErrores::get_id(int id) const
 {
     TError* encontrado = nullptr;

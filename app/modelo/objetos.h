@@ -20,9 +20,7 @@ public:
     TColeccion& operator=(const TColeccion&) = delete;
 
     int Count() const { return int(items_.size()); }
-    // Destroys every item.
     void Clear() { items_.clear(); }
-    // Destroys the item at position i.
     void Delete(int i)
     {
         comprobar_posicion(i);
@@ -52,11 +50,14 @@ private:
     std::vector<std::unique_ptr<Item>> items_;
 };
 
-// One missing accounting code. tipo: 0 document type, 1 customer, 2 concept.
+// What a missing accounting code belongs to.
+enum TipoError { kErrorTipoDocumento = 0, kErrorCliente = 1, kErrorConcepto = 2 };
+
+// One missing accounting code; tipo is a TipoError.
 class TError {
 public:
     int id = 0;
-    int tipo = 0;
+    int tipo = kErrorTipoDocumento;
     QString nombre;
 };
 
@@ -81,7 +82,11 @@ public:
     TLineaDocumento* add() { return agrego(); }
 };
 
-// tipo_doc: 1 invoice (C1000014), 2 note (C0000022).
+enum TipoDocumento { kFactura = 1, kNota = 2 };
+// The suite's table of a kind of document: C1000014 for invoices, C0000022 for notes.
+QString tabla_documento(int tipo_doc);
+
+// tipo_doc is a TipoDocumento.
 class TDocumento {
 public:
     int tipo_doc = 0;

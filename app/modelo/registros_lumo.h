@@ -1,6 +1,7 @@
 #pragma once
 // The fixed-width records of the Lumo import file and their encoding. Building
 // a record reads no database: the caller passes the codes it looked up.
+#include "ReglasTexto.h"
 #include "objetos.h"
 
 #include <QByteArray>
@@ -17,12 +18,6 @@ struct TDatosCabecera {
     QString tipo_documento_cliente;  // 3
     QString codigo_cliente;          // 12
 };
-
-// The integer a text starts with: blanks skipped, an optional sign, then
-// decimal digits (hexadecimal after "$", "x" or "0x"). Reading stops at the
-// first other character, or before a digit that would pass the 32-bit range;
-// a stopped reading drops the sign.
-qint64 valor_numerico_inicial(const QString& texto);
 
 // The number right-aligned in ancho characters with zeros for blanks; a longer
 // number is written whole.

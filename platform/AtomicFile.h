@@ -1,0 +1,49 @@
+#pragma once
+// A file that stands at its final name whole or not at all: written and synced
+// under a temporary name in the target folder, then moved into place, and the
+// folder synced so that the move itself survives a crash.
+#include "FileDescriptor.h"
+
+#include <QByteArray>
+#include <QString>
+#include <sys/types.h>
+
+enum class AtomicMove { Replace, NeverReplace };
+
+class AtomicFile {
+public:
+    // permissions apply to the temporary file, and so to the final one; by
+    // default what any new file gets: read and write for all, less the umask.
+    explicit AtomicFile(const QString& finalPath, mode_t permissions = newFilePermissions());
+    // Removes the temporary file unless it was moved into place or kept.
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Each step returns false on failure and leaves the reason in errorString().
+    // Creates the temporary file beside the final name.
+    bool create();
+    // Writes all of bytes to the created file, syncs and closes it.
+    bool writeAndSync(const QByteArray& bytes);
+    // With NeverReplace an existing file of the final name makes the move fail.
+    bool moveIntoPlace(AtomicMove how);
+
+    // Leaves the temporary file on disk whatever happens next.
+    void keep() { removeTemporary_ = false; }
+    QString temporaryPath() const;
+    const QString& errorString() const { return error_; }
+
+    static mode_t newFilePermissions();
+
+private:
+    bool fail();
+    bool rename(AtomicMove how) const;
+    void syncFolder() const;
+
+    QString finalPath_;
+    mode_t permissions_;
+    QByteArray temporary_;
+    FileDescriptor file_;
+    bool removeTemporary_ = true;
+    QString error_;
+};
