@@ -2,6 +2,7 @@
 #include "ui_Unit1.h"
 
 #include "DBobj.h"
+#include "CodigosComando.h"
 #include "Funciones.h"
 #include "OrvQuery.h"
 #include "TextRules.h"
@@ -171,10 +172,10 @@ void TForm1::seteo_fechas_iniciales(TDateTime hoy)
     ui->hasta->setText(FormatDateTime(QStringLiteral("dd/mm/yyyy"), hoy));
 }
 
-void TForm1::refresco_lista()
+void TForm1::refresco_lista(TCodigosComando& codigos)
 {
     try {
-        muestro_documentos();
+        muestro_documentos(codigos);
     } catch (const std::exception& error) {
         mensaje_error(texto_error(error));
     }
@@ -182,17 +183,31 @@ void TForm1::refresco_lista()
 
 void TForm1::muestro_documentos()
 {
+    TCodigosComando codigos(*this, TCodigosComando::Clientes::SoloCodigo);
+    muestro_documentos(codigos);
+}
+
+// The rows are built apart and added at once: the list then lays itself out
+// once, not once a row.
+void TForm1::muestro_documentos(TCodigosComando& codigos)
+{
     ui->docs->setUpdatesEnabled(false);
     const auto reanudo = qScopeGuard([this] { ui->docs->setUpdatesEnabled(true); });
     ui->docs->clear();
+    QList<QTreeWidgetItem*> filas;
+    // A lookup that fails ends the refill with the rows built so far listed.
+    const auto agrego = qScopeGuard([this, &filas] { ui->docs->addTopLevelItems(filas); });
+    filas.reserve(documentos.Count());
     for (int i = 0; i < documentos.Count(); ++i) {
         const TDocumento* documento = documentos.get_item(i);
-        auto* fila = new QTreeWidgetItem(ui->docs);
-        fila->setText(0, _impresoras->doy_nombre_por_tipo(documento->tipo));
+        const QString nombre_tipo = codigos.nombre_tipo(documento->tipo);
+        auto* fila = new QTreeWidgetItem;
+        filas.append(fila);
+        fila->setText(0, nombre_tipo);
         fila->setText(1, documento->numero);
         fila->setText(2, documento->cliente);
         fila->setText(3, FormatDateTime(QStringLiteral("dd/MM/yyyy"), documento->fecha));
-        fila->setText(4, _monedas->doy_nombre(documento->moneda));
+        fila->setText(4, codigos.nombre_moneda(documento->moneda));
         const bool sin_errores = documento->errores.Count() == 0;
         fila->setCheckState(0, sin_errores ? Qt::Checked : Qt::Unchecked);
         seteo_sangria(fila, sin_errores ? 0 : 1);

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class EventPacer;
+class TCodigosComando;
 class TOrvQuery;
 class __impresoras;
 class __monedas;
@@ -43,6 +45,8 @@ public:
 
     // Refills docs from documentos: row i shows document i.
     void muestro_documentos();
+    // The same within a command, with the names that command has looked up.
+    void muestro_documentos(TCodigosComando& codigos);
 
     // Paints rows of documents with errors on silver.
     void docsCustomDrawItem(QStyleOptionViewItem& option, const QModelIndex& index) const;
@@ -57,6 +61,8 @@ public:
     QString doy_ciudad_cliente(const QString& cliente);
     QString doy_direccion_cliente(const QString& cliente);
     QString doy_tipo_documento_cliente(const QString& cliente);
+    // The Lumo code of an identity-document type; creates its table when missing.
+    QString doy_codigo_tipo_documento(int tipo);
     QString doy_codigo_cliente(const QString& cliente);
     QString doy_codigo_contable_concepto(int concepto);
     QString doy_nombre_concepto(int concepto);
@@ -70,14 +76,16 @@ public:
     // "Buscar": loads the documents of the date range not yet exported, with
     // their lines and the accounting codes found missing.
     void BitBtn2Click();
-    void cargo_facturas(QProgressBar& barra, TDateTime desde, TDateTime hasta);
-    void cargo_notas(QProgressBar& barra, TDateTime desde, TDateTime hasta);
+    void cargo_facturas(QProgressBar& barra, TDateTime desde, TDateTime hasta, TCodigosComando& codigos,
+                        EventPacer& ritmo);
+    void cargo_notas(QProgressBar& barra, TDateTime desde, TDateTime hasta, TCodigosComando& codigos,
+                     EventPacer& ritmo);
 
     // "Generar archivo": writes the ticked error-free documents to the next
     // export file and marks them exported, all or nothing.
     void btnGenerarArchivoClick();
     // Appends the document's header and line records to archivo.
-    void exporto_documento(TDocumento* documento);
+    void exporto_documento(TDocumento* documento, TCodigosComando& codigos);
 
     // "Ver Errores" or a double-click on a row: the selected document's errors,
     // where the codes typed are stored and the errors they fix dropped.
@@ -102,16 +110,19 @@ public:
     int nro_id = 0;
 
 private:
-    void recorro_documentos(QProgressBar& barra, const QString& tabla, TDateTime desde, TDateTime hasta,
-                            void (TForm1::*cargo)(TDocumento&));
-    void cargo_factura(TDocumento& documento);
-    void cargo_nota(TDocumento& documento);
-    void verifico_cabecera(TDocumento& documento);
+    void recorro_documentos(QProgressBar& barra, int tipo_doc, TDateTime desde, TDateTime hasta,
+                            TCodigosComando& codigos, EventPacer& ritmo);
+    void cargo_cabecera(TDocumento& documento, int tipo_doc);
+    // The lines of the documents from position primero on, selected by the codes' sub-select.
+    void cargo_lineas_facturas(int primero, const QStringList& seleccion, EventPacer& ritmo);
+    void cargo_lineas_notas(int primero, const QStringList& seleccion, EventPacer& ritmo);
+    int busco_documento(int desde, int codigo) const;
+    void verifico_documento(TDocumento& documento, TCodigosComando& codigos);
     void agrego_error(TDocumento& documento, int tipo, const QString& nombre);
-    void avanzo_barra(QProgressBar& barra, int leidos, int total);
+    void avanzo_barra(EventPacer& ritmo, int leidos, int total);
     void habilito_comandos(bool habilitados);
     // muestro_documentos at the end of a command: a failure is shown, not thrown out of the slot.
-    void refresco_lista();
+    void refresco_lista(TCodigosComando& codigos);
     // The documents of the ticked rows that have no errors, in row order.
     QVector<TDocumento*> doy_documentos_a_exportar() const;
     // One transaction: every document is marked, or none is.

@@ -81,8 +81,11 @@ QString TForm1::doy_tipo_documento_cliente(const QString& cliente)
     consGene->preparo({QStringLiteral("select tipo from DUA00004"),
                        QStringLiteral("where nombre=") + consGene->StrQuoted(cliente)});
     consGene->setActive(true);
-    const int tipo = entero_primera_fila(*consGene, QStringLiteral("tipo"));
+    return doy_codigo_tipo_documento(entero_primera_fila(*consGene, QStringLiteral("tipo")));
+}
 
+QString TForm1::doy_codigo_tipo_documento(int tipo)
+{
     consDatos->preparo({QStringLiteral("select * from explumotdoc where codigo=") + QString::number(tipo)});
     try {
         consDatos->setActive(true);

@@ -4,6 +4,7 @@
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
+#include "CodigosComando.h"
 #include "Funciones.h"
 #include "Unit3.h"
 
@@ -22,7 +23,8 @@ void TForm1::VerErrores1Click()
         // The codes stored before the failure stay stored, and their errors gone.
         mensaje_error(texto_error(error));
     }
-    refresco_lista();
+    TCodigosComando codigos(*this, TCodigosComando::Clientes::SoloCodigo);
+    refresco_lista(codigos);
 }
 
 void TForm1::ModificarCodigo1Click()

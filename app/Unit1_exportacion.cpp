@@ -5,21 +5,36 @@
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
+#include "CodigosComando.h"
 #include "Dialogs.h"
+#include "EventPacer.h"
 #include "Funciones.h"
 #include "OrvQuery.h"
 #include "Transaction.h"
 #include "archivo_lumo.h"
-#include "dp_impresoras.h"
 #include "registros_lumo.h"
+
+#include <QScopeGuard>
 
 void TForm1::btnGenerarArchivoClick()
 {
     archivo.clear();
+    // Window messages run during the export; no other command may touch the
+    // documents it writes.
+    habilito_comandos(false);
+    const auto al_salir = qScopeGuard([this] { habilito_comandos(true); });
     try {
+        EventPacer ritmo;
         const QVector<TDocumento*> exportados = doy_documentos_a_exportar();
-        for (TDocumento* documento : exportados)
-            exporto_documento(documento);
+        TCodigosComando codigos(*this, TCodigosComando::Clientes::Completos);
+        QStringList clientes;
+        for (const TDocumento* documento : exportados)
+            clientes << documento->cliente;
+        codigos.leo_clientes(clientes);
+        for (TDocumento* documento : exportados) {
+            exporto_documento(documento, codigos);
+            ritmo.pulse();
+        }
         if (archivo.isEmpty())
             return;
 
@@ -41,22 +56,22 @@ void TForm1::btnGenerarArchivoClick()
     dialogs().informationBox(QStringLiteral("Archivo Generado"));
 }
 
-// Each lookup runs as its field is built, in the order of the record.
-void TForm1::exporto_documento(TDocumento* documento)
+void TForm1::exporto_documento(TDocumento* documento, TCodigosComando& codigos)
 {
     TDatosCabecera datos;
-    datos.codigo_tipo = _impresoras->doy_codigo_externo_por_tipo(documento->tipo);
-    datos.moneda = doy_moneda_lumo(documento->moneda);
-    datos.codigo_contable_cliente = doy_codigo_contable_cliente(documento->cliente);
-    datos.ciudad = doy_ciudad_cliente(documento->cliente);
-    datos.direccion = doy_direccion_cliente(documento->cliente);
-    datos.tipo_documento_cliente = doy_tipo_documento_cliente(documento->cliente);
-    datos.codigo_cliente = doy_codigo_cliente(documento->cliente);
+    datos.codigo_tipo = codigos.codigo_externo_tipo(documento->tipo);
+    datos.moneda = codigos.moneda_lumo(documento->moneda);
+    const TDatosCliente& cliente = codigos.datos_cliente(documento->cliente);
+    datos.codigo_contable_cliente = cliente.codigo_contable;
+    datos.ciudad = cliente.ciudad;
+    datos.direccion = cliente.direccion;
+    datos.tipo_documento_cliente = cliente.tipo_documento;
+    datos.codigo_cliente = cliente.codigo;
     archivo.append(registro_cabecera(*documento, datos));
 
     for (int i = 0; i < documento->lineas.Count(); ++i) {
         TLineaDocumento* linea = documento->lineas.get_item(i);
-        const QString codigo_contable = doy_codigo_contable_concepto(linea->concepto);
+        const QString codigo_contable = codigos.codigo_contable_concepto(linea->concepto);
         if (linea->concepto < 0)
             linea->concepto = 0;
         archivo.append(registro_linea(*linea, codigo_contable));

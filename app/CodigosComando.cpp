@@ -1,0 +1,156 @@
+#include "CodigosComando.h"
+
+#include "OrvQuery.h"
+#include "ReglasTexto.h"
+#include "Unit1.h"
+#include "dp_impresoras.h"
+#include "ob_monedas.h"
+
+#include <QSet>
+
+namespace {
+// Branches per statement: SQLite takes at most 500 in one compound select.
+constexpr qsizetype kClientesPorSentencia = 100;
+
+template <class Clave, class Leo>
+QString recuerdo(QHash<Clave, QString>& tabla, const Clave& clave, Leo&& leo)
+{
+    const auto encontrado = tabla.constFind(clave);
+    if (encontrado != tabla.constEnd())
+        return *encontrado;
+    return *tabla.insert(clave, leo());
+}
+}  // namespace
+
+TCodigosComando::TCodigosComando(TForm1& ventana, Clientes clientes) : ventana_(ventana), alcance_(clientes) {}
+
+void TCodigosComando::leo_clientes(const QStringList& nombres)
+{
+    QStringList faltan;
+    QSet<QString> vistos;
+    for (const QString& nombre : nombres)
+        if (!clientes_.contains(nombre) && !vistos.contains(nombre)) {
+            vistos.insert(nombre);
+            faltan << nombre;
+        }
+    if (faltan.isEmpty())
+        return;
+    // The first customer's lookups add or widen the code column when needed.
+    if (clientes_.isEmpty()) {
+        const QString primero = faltan.takeFirst();
+        clientes_.insert(primero, leo_cliente_con_la_ventana(primero));
+    }
+    for (qsizetype i = 0; i < faltan.size(); i += kClientesPorSentencia)
+        leo_tanda(faltan.mid(i, kClientesPorSentencia));
+}
+
+TDatosCliente TCodigosComando::leo_cliente_con_la_ventana(const QString& nombre)
+{
+    TDatosCliente datos;
+    datos.codigo_contable = ventana_.doy_codigo_contable_cliente(nombre);
+    if (alcance_ == Clientes::SoloCodigo)
+        return datos;
+    datos.ciudad = ventana_.doy_ciudad_cliente(nombre);
+    datos.direccion = ventana_.doy_direccion_cliente(nombre);
+    datos.tipo_documento = ventana_.doy_tipo_documento_cliente(nombre);
+    datos.codigo = ventana_.doy_codigo_cliente(nombre);
+    return datos;
+}
+
+// Each branch is the window's own condition on the name, so every name finds
+// the rows its own lookup would, in the server's own comparison; the first row
+// of a name wins, as in its lookup.
+void TCodigosComando::leo_tanda(const QStringList& nombres)
+{
+    TOrvQuery& consulta = *ventana_.consGene;
+    const QString columnas = alcance_ == Clientes::SoloCodigo
+                                 ? QStringLiteral("cod_ext_lumo")
+                                 : QStringLiteral("cod_ext_lumo, ciudad, direccion, tipo, codigo");
+    QStringList lineas;
+    for (qsizetype i = 0; i < nombres.size(); ++i)
+        lineas << (i == 0 ? QString() : QStringLiteral("union all ")) + QStringLiteral("select ") + QString::number(i)
+                      + QStringLiteral(" as orden_lumo, ") + columnas + QStringLiteral(" from DUA00004 where nombre=")
+                      + consulta.StrQuoted(nombres[i]);
+    consulta.preparo(lineas);
+    consulta.setActive(true);
+
+    QVector<TDatosCliente> datos(nombres.size());
+    QVector<int> tipos(nombres.size(), 0);
+    QVector<bool> leidos(nombres.size(), false);
+    while (!consulta.Eof()) {
+        const int i = consulta.FieldByName(QStringLiteral("orden_lumo")).AsInteger();
+        if (i >= 0 && i < nombres.size() && !leidos[i]) {
+            leidos[i] = true;
+            datos[i].codigo_contable = consulta.FieldByName(QStringLiteral("cod_ext_lumo")).AsString();
+            if (alcance_ == Clientes::Completos) {
+                datos[i].ciudad = consulta.FieldByName(QStringLiteral("ciudad")).AsString();
+                datos[i].direccion = consulta.FieldByName(QStringLiteral("direccion")).AsString();
+                tipos[i] = consulta.FieldByName(QStringLiteral("tipo")).AsInteger();
+                datos[i].codigo = consulta.FieldByName(QStringLiteral("codigo")).AsString();
+            }
+        }
+        consulta.Next();
+    }
+    for (qsizetype i = 0; i < nombres.size(); ++i) {
+        TDatosCliente& cliente = datos[i];
+        cliente.codigo_contable = texto_fijo(cliente.codigo_contable, 12);
+        if (alcance_ == Clientes::Completos) {
+            cliente.ciudad = texto_fijo(cliente.ciudad, 20);
+            cliente.direccion = texto_fijo(cliente.direccion, 30);
+            // A name without a row looks up identity-document type 0, as its lookup does.
+            cliente.tipo_documento = codigo_tipo_documento(tipos[i]);
+            cliente.codigo = texto_fijo(cliente.codigo, 12);
+        }
+        clientes_.insert(nombres[i], cliente);
+    }
+}
+
+QString TCodigosComando::codigo_tipo_documento(int tipo)
+{
+    return recuerdo(tipos_documento_, tipo, [&] { return ventana_.doy_codigo_tipo_documento(tipo); });
+}
+
+const TDatosCliente& TCodigosComando::datos_cliente(const QString& cliente)
+{
+    auto encontrado = clientes_.constFind(cliente);
+    if (encontrado == clientes_.constEnd()) {
+        leo_clientes({cliente});
+        encontrado = clientes_.constFind(cliente);
+    }
+    return *encontrado;
+}
+
+QString TCodigosComando::codigo_contable_cliente(const QString& cliente)
+{
+    return datos_cliente(cliente).codigo_contable;
+}
+
+QString TCodigosComando::codigo_contable_concepto(int concepto)
+{
+    return recuerdo(codigos_concepto_, concepto, [&] { return ventana_.doy_codigo_contable_concepto(concepto); });
+}
+
+QString TCodigosComando::nombre_concepto(int concepto)
+{
+    return recuerdo(nombres_concepto_, concepto, [&] { return ventana_.doy_nombre_concepto(concepto); });
+}
+
+QString TCodigosComando::codigo_externo_tipo(int tipo)
+{
+    return recuerdo(codigos_tipo_, tipo, [&] { return ventana_._impresoras->doy_codigo_externo_por_tipo(tipo); });
+}
+
+QString TCodigosComando::nombre_tipo(int tipo)
+{
+    return recuerdo(nombres_tipo_, tipo, [&] { return ventana_._impresoras->doy_nombre_por_tipo(tipo); });
+}
+
+QString TCodigosComando::moneda_lumo(int moneda)
+{
+    return recuerdo(monedas_, moneda, [&] { return ventana_.doy_moneda_lumo(moneda); });
+}
+
+QString TCodigosComando::nombre_moneda(int moneda)
+{
+    return recuerdo(nombres_moneda_, moneda, [&] { return ventana_._monedas->doy_nombre(moneda); });
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The codes and customer data of one command (a search with its list refill,
+// or an export), each looked up once. The first lookup of each kind runs the
+// window's own statements, so the schema repairs they make still happen; the
+// customers after the first are read in sets that keep the server's matching
+// of names.
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+class TForm1;
+
+// A customer as the export header takes it, each text of its field's width.
+struct TDatosCliente {
+    QString codigo_contable;  // 12
+    QString ciudad;           // 20
+    QString direccion;        // 30
+    QString tipo_documento;   // 3
+    QString codigo;           // 12
+};
+
+class TCodigosComando {
+public:
+    enum class Clientes {
+        SoloCodigo,  // the search checks the accounting code only
+        Completos,   // the export writes every customer field
+    };
+
+    TCodigosComando(TForm1& ventana, Clientes clientes);
+
+    // Reads the customers of these names that were not read yet.
+    void leo_clientes(const QStringList& nombres);
+
+    QString codigo_contable_cliente(const QString& cliente);
+    const TDatosCliente& datos_cliente(const QString& cliente);
+    QString codigo_contable_concepto(int concepto);
+    QString nombre_concepto(int concepto);
+    QString codigo_externo_tipo(int tipo);
+    QString nombre_tipo(int tipo);
+    QString moneda_lumo(int moneda);
+    QString nombre_moneda(int moneda);
+
+private:
+    TDatosCliente leo_cliente_con_la_ventana(const QString& nombre);
+    // One statement for the whole set, one branch per name.
+    void leo_tanda(const QStringList& nombres);
+    QString codigo_tipo_documento(int tipo);
+
+    TForm1& ventana_;
+    Clientes alcance_;
+    QHash<QString, TDatosCliente> clientes_;
+    QHash<int, QString> codigos_concepto_;
+    QHash<int, QString> nombres_concepto_;
+    QHash<int, QString> codigos_tipo_;
+    QHash<int, QString> nombres_tipo_;
+    QHash<int, QString> monedas_;
+    QHash<int, QString> nombres_moneda_;
+    QHash<int, QString> tipos_documento_;
+};
