@@ -38,6 +38,7 @@ void OdbcDataset::setActive(bool value)
         open();
         return;
     }
+    block_.reset();
     query_.finish();
     query_ = QSqlQuery();
     active_ = false;
@@ -50,38 +51,60 @@ void OdbcDataset::open()
 {
     if (!connection_.Connected())
         throw EDatabaseError(QStringLiteral("The connection is not open"));
-    query_ = QSqlQuery(connection_.database());
-    query_.setForwardOnly(true);
-    if (!execCounted(query_, sql_.Text()))
-        throw EDatabaseError(sqlErrorText(query_.lastError()));
-    if (!query_.isSelect()) {
-        query_ = QSqlQuery();
-        throw EDatabaseError(QStringLiteral("The statement returns no result set"));
-    }
-    const QSqlRecord record = query_.record();
-    defs_.clear();
-    for (int i = 0; i < record.count(); ++i) {
-        const QSqlField field = record.field(i);
-        defs_.append({field.name(), fieldTypeOf(field.metaType()), int(qMax(0, field.length()))});
+    const QString text = sql_.Text();
+    block_ = std::make_unique<OdbcBlockCursor>(connection_.database());
+    if (block_->prepare(text)) {
+        ++sentStatements;
+        block_->execute();
+        defs_ = block_->fieldDefs();
+    } else {
+        block_.reset();
+        query_ = QSqlQuery(connection_.database());
+        query_.setForwardOnly(true);
+        if (!execCounted(query_, text))
+            throw EDatabaseError(sqlErrorText(query_.lastError()));
+        if (!query_.isSelect()) {
+            query_ = QSqlQuery();
+            throw EDatabaseError(QStringLiteral("The statement returns no result set"));
+        }
+        const QSqlRecord record = query_.record();
+        defs_.clear();
+        for (int i = 0; i < record.count(); ++i) {
+            const QSqlField field = record.field(i);
+            defs_.append({field.name(), fieldTypeOf(field.metaType()), int(qMax(0, field.length()))});
+        }
     }
     active_ = true;
     position_ = 0;
     rows_.clear();
     if (cursor_ == Cursor::Client) {
-        while (query_.next()) {
-            fetchCurrent();
+        while (fetchNext())
             rows_.append(row_);
-        }
+        block_.reset();
         query_.finish();
         eof_ = rows_.isEmpty();
         row_ = eof_ ? QVector<QVariant>() : rows_.first();
         return;
     }
-    eof_ = !query_.next();
-    if (!eof_)
-        fetchCurrent();
-    else if (query_.lastError().isValid())
+    eof_ = !fetchNext();
+    if (eof_ && !block_ && query_.lastError().isValid())
         throw EDatabaseError(sqlErrorText(query_.lastError()));
+}
+
+bool OdbcDataset::fetchNext()
+{
+    if (block_) {
+        if (!block_->next())
+            return false;
+        row_.resize(defs_.size());
+        for (int i = 0; i < defs_.size(); ++i)
+            row_[i] = block_->value(i);
+        return true;
+    }
+    if (!query_.next())
+        return false;
+    fetchCurrent();
+    return true;
 }
 
 void OdbcDataset::fetchCurrent()
@@ -112,9 +135,7 @@ void OdbcDataset::Next()
             row_ = rows_[position_];
         return;
     }
-    eof_ = !query_.next();
-    if (!eof_)
-        fetchCurrent();
+    eof_ = !fetchNext();
 }
 
 void OdbcDataset::First()
@@ -143,10 +164,8 @@ void OdbcDataset::Last()
         row_ = rows_.last();
         return;
     }
-    while (query_.next()) {
-        fetchCurrent();
+    while (fetchNext())
         ++position_;
-    }
 }
 
 int OdbcDataset::RecordCount() const

@@ -2,8 +2,11 @@
 // A query over an ODBC connection: statement lines, open and walk the rows,
 // or execute a statement that yields none. Statements go as plain text.
 #include "Dataset.h"
+#include "OdbcBlockCursor.h"
 
 #include <QSqlQuery>
+
+#include <memory>
 
 class OdbcConnection;
 
@@ -38,11 +41,15 @@ public:
 
 private:
     void open();
+    // Reads the current row into row_, through whichever reader runs the statement.
+    bool fetchNext();
     void fetchCurrent();
 
     OdbcConnection& connection_;
     Cursor cursor_;
     StringList sql_;
+    // Rows that can be read in blocks are; the others come through Qt SQL.
+    std::unique_ptr<OdbcBlockCursor> block_;
     QSqlQuery query_;
     bool active_ = false;
     FieldDefList defs_;

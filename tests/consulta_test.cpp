@@ -3,6 +3,9 @@
 #include "ScriptedDialogs.h"
 #include "TestDatabases.h"
 
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlField>
 #include <gtest/gtest.h>
 
 namespace {
@@ -189,6 +192,64 @@ TEST_P(ConsultaEnBase, QueriesOnOneConnectionInterleave)
         otra.ExecSQL();
     }
     EXPECT_EQ(leidas, 3);
+}
+
+// Rows read in blocks must be what Qt SQL reads: the same types, NULLs and
+// values, across more rows than one block holds.
+TEST_P(ConsultaEnBase, RowsReadInBlocksAreWhatQtSqlReads)
+{
+    execOn(alias, {QStringLiteral("drop table if exists consulta_bloques"),
+                   QStringLiteral("create table consulta_bloques (entero integer, chico smallint, grande bigint, "
+                                  "real_ double precision, decimal_ decimal(12,4), texto varchar(30), fijo char(4), "
+                                  "dia date, momento datetime, hora time, largo varchar(2000))")});
+    // The SQLite driver takes no character beyond the BMP in a statement.
+    const QString raro = GetParam() == QLatin1String("sqlite") ? QStringLiteral("Pe\u00F1a") : QStringLiteral("Pe\u00F1a \U0001F600");
+    QStringList filas;
+    for (int i = 0; i < 600; ++i)
+        filas << (i % 7 == 3 ? QStringLiteral("(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)")
+                             : QStringLiteral("(%1, %2, %3, %4.25, %5.125, '%6', 'ab', '2024-02-%7', "
+                                              "'2024-03-05 08:07:%8', '10:11:12', '%9')")
+                                   .arg(i - 300)
+                                   .arg(i % 100)
+                                   .arg(qint64(i) * 10000000000LL)
+                                   .arg(i)
+                                   .arg(-i)
+                                   .arg(i % 5 == 0 ? QString() : QStringLiteral("%1 %2").arg(raro).arg(i))
+                                   .arg(i % 28 + 1, 2, 10, QLatin1Char('0'))
+                                   .arg(i % 60, 2, 10, QLatin1Char('0'))
+                                   .arg(QString(i % 3 == 0 ? 1500 : 3, QLatin1Char('x'))));
+    QStringList inserciones;
+    for (qsizetype i = 0; i < filas.size(); i += 50)
+        inserciones << QStringLiteral("insert into consulta_bloques values ") + filas.mid(i, 50).join(QLatin1Char(','));
+    execOn(alias, inserciones);
+    const struct {
+        QString columnas;
+    } consultas[] = {{QStringLiteral("entero, chico, grande, real_, decimal_, texto, fijo, dia, momento, hora")},
+                     {QStringLiteral("entero, texto, largo")}};
+    for (const auto& consulta : consultas) {
+        const QString texto = QStringLiteral("select ") + consulta.columnas + QStringLiteral(" from consulta_bloques");
+        SCOPED_TRACE(texto.toStdString());
+        QSqlQuery qt(testConnection(alias).backend()->database());
+        qt.setForwardOnly(true);
+        ASSERT_TRUE(qt.exec(texto));
+        sentencia(*q, {texto});
+        q->setActive(true);
+        int fila = 0;
+        for (; qt.next(); ++fila, q->Next()) {
+            ASSERT_FALSE(q->Eof()) << fila;
+            const QSqlRecord registro = qt.record();
+            for (int c = 0; c < registro.count(); ++c) {
+                const QVariant esperado = qt.value(c);
+                const QVariant leido = q->dataset()->value(c);
+                ASSERT_EQ(leido.metaType(), esperado.metaType()) << fila << " " << c;
+                ASSERT_EQ(leido.isNull(), esperado.isNull()) << fila << " " << c;
+                ASSERT_EQ(leido, esperado) << fila << " " << c << " " << leido.toString().toStdString();
+                ASSERT_EQ(q->FieldDefs()[c].DataType, fieldTypeOf(registro.field(c).metaType()));
+            }
+        }
+        EXPECT_EQ(fila, 600);
+        EXPECT_TRUE(q->Eof());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, ConsultaEnBase, ::testing::Values(QString("sqlite"), QString("mariadb")),

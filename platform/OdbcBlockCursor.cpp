@@ -1,0 +1,246 @@
+#include "OdbcBlockCursor.h"
+#include "DatabaseError.h"
+#include "OdbcConnection.h"
+
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include <sqlext.h>
+
+namespace {
+constexpr SQLULEN kRowsPerBlock = 256;
+// Longer texts are read the usual way: a block of them would take too much room.
+constexpr SQLULEN kLongestBoundText = 1024;
+
+SQLHDBC connectionHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "SQLHANDLE") != 0)
+        return SQL_NULL_HDBC;
+    return *static_cast<const SQLHANDLE*>(handle.constData());
+}
+
+// The diagnostic texts of a handle joined as Qt SQL joins them, so an error
+// reads the same whichever way its statement ran.
+QString diagnostics(SQLSMALLINT type, SQLHANDLE handle)
+{
+    QString result;
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLWCHAR state[SQL_SQLSTATE_SIZE + 1];
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLGetDiagRecW(type, handle, record, state, &native, nullptr, 0, &length)))
+            break;
+        QVector<SQLWCHAR> text(length + 1);
+        if (!SQL_SUCCEEDED(SQLGetDiagRecW(type, handle, record, state, &native, text.data(), SQLSMALLINT(text.size()),
+                                          &length)))
+            break;
+        const QString message = QString::fromUtf16(reinterpret_cast<const char16_t*>(text.constData()), length);
+        if (result != message) {
+            if (!result.isEmpty())
+                result += QLatin1Char(' ');
+            result += message;
+        }
+    }
+    return result;
+}
+
+// The value type Qt SQL's ODBC driver gives a column of that SQL type.
+QMetaType valueType(SQLSMALLINT sqlType, bool isSigned)
+{
+    switch (sqlType) {
+    case SQL_DECIMAL: case SQL_NUMERIC: case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE:
+        return QMetaType::fromType<double>();
+    case SQL_SMALLINT: case SQL_INTEGER: case SQL_BIT:
+        return isSigned ? QMetaType::fromType<int>() : QMetaType::fromType<uint>();
+    case SQL_TINYINT:
+        return QMetaType::fromType<uint>();
+    case SQL_BIGINT:
+        return isSigned ? QMetaType::fromType<qlonglong>() : QMetaType::fromType<qulonglong>();
+    case SQL_DATE: case SQL_TYPE_DATE:
+        return QMetaType::fromType<QDate>();
+    case SQL_TIME: case SQL_TYPE_TIME:
+        return QMetaType::fromType<QTime>();
+    case SQL_TIMESTAMP: case SQL_TYPE_TIMESTAMP:
+        return QMetaType::fromType<QDateTime>();
+    case SQL_WCHAR: case SQL_WVARCHAR: case SQL_WLONGVARCHAR: case SQL_CHAR: case SQL_VARCHAR: case SQL_LONGVARCHAR:
+    case SQL_GUID:
+        return QMetaType::fromType<QString>();
+    default:
+        return QMetaType::fromType<QByteArray>();
+    }
+}
+}  // namespace
+
+OdbcBlockCursor::OdbcBlockCursor(const QSqlDatabase& db) : connection_(connectionHandle(db))
+{
+    if (connection_ != SQL_NULL_HDBC && !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection_, &statement_)))
+        statement_ = SQL_NULL_HSTMT;
+}
+
+OdbcBlockCursor::~OdbcBlockCursor()
+{
+    if (statement_ != SQL_NULL_HSTMT)
+        SQLFreeHandle(SQL_HANDLE_STMT, statement_);
+}
+
+bool OdbcBlockCursor::prepare(const QString& text)
+{
+    if (statement_ == SQL_NULL_HSTMT)
+        return false;
+    close();
+    SQLFreeStmt(statement_, SQL_UNBIND);
+    defs_.clear();
+    columns_.clear();
+    if (!SQL_SUCCEEDED(SQLPrepareW(statement_, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(text.utf16())),
+                                   SQLINTEGER(text.size()))))
+        return false;
+    if (!describe())
+        return false;
+    bind();
+    return true;
+}
+
+bool OdbcBlockCursor::describe()
+{
+    SQLSMALLINT count = 0;
+    if (!SQL_SUCCEEDED(SQLNumResultCols(statement_, &count)) || count <= 0)
+        return false;
+    for (SQLUSMALLINT i = 1; i <= SQLUSMALLINT(count); ++i) {
+        SQLWCHAR name[256];
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT sqlType = 0;
+        SQLULEN size = 0;
+        SQLSMALLINT digits = 0;
+        SQLSMALLINT nullable = 0;
+        if (!SQL_SUCCEEDED(SQLDescribeColW(statement_, i, name, SQLSMALLINT(std::size(name)), &nameLength, &sqlType,
+                                           &size, &digits, &nullable)))
+            return false;
+        SQLLEN isUnsigned = SQL_FALSE;
+        SQLColAttributeW(statement_, i, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &isUnsigned);
+        Column column;
+        column.type = valueType(sqlType, isUnsigned == SQL_FALSE);
+        switch (column.type.id()) {
+        case QMetaType::Double: column.cType = SQL_C_DOUBLE; column.width = sizeof(double); break;
+        case QMetaType::Int: column.cType = SQL_C_SLONG; column.width = sizeof(SQLINTEGER); break;
+        case QMetaType::UInt: column.cType = SQL_C_ULONG; column.width = sizeof(SQLUINTEGER); break;
+        case QMetaType::LongLong: column.cType = SQL_C_SBIGINT; column.width = sizeof(SQLBIGINT); break;
+        case QMetaType::ULongLong: column.cType = SQL_C_UBIGINT; column.width = sizeof(SQLUBIGINT); break;
+        case QMetaType::QDate: column.cType = SQL_C_TYPE_DATE; column.width = sizeof(SQL_DATE_STRUCT); break;
+        case QMetaType::QTime: column.cType = SQL_C_TYPE_TIME; column.width = sizeof(SQL_TIME_STRUCT); break;
+        case QMetaType::QDateTime:
+            column.cType = SQL_C_TYPE_TIMESTAMP;
+            column.width = sizeof(SQL_TIMESTAMP_STRUCT);
+            break;
+        case QMetaType::QString:
+            if (size == 0 || size > kLongestBoundText)
+                return false;
+            // A character may take two UTF-16 units.
+            column.cType = SQL_C_WCHAR;
+            column.width = SQLLEN((2 * size + 1) * sizeof(SQLWCHAR));
+            break;
+        default:
+            return false;
+        }
+        defs_.append({QString::fromUtf16(reinterpret_cast<const char16_t*>(name), nameLength),
+                      fieldTypeOf(column.type), int(size)});
+        columns_.push_back(std::move(column));
+    }
+    return true;
+}
+
+void OdbcBlockCursor::bind()
+{
+    SQLSetStmtAttr(statement_, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+    SQLSetStmtAttr(statement_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kRowsPerBlock), 0);
+    SQLSetStmtAttr(statement_, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0);
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        Column& column = columns_[i];
+        column.data.resize(std::size_t(column.width) * kRowsPerBlock);
+        column.lengths.resize(kRowsPerBlock);
+        if (!SQL_SUCCEEDED(SQLBindCol(statement_, SQLUSMALLINT(i + 1), column.cType, column.data.data(), column.width,
+                                      column.lengths.data())))
+            raise(QStringLiteral("Unable to bind column"));
+    }
+}
+
+void OdbcBlockCursor::execute()
+{
+    const SQLRETURN result = SQLExecute(statement_);
+    if (!SQL_SUCCEEDED(result) && result != SQL_NO_DATA)
+        raise(QStringLiteral("Unable to execute statement"));
+    open_ = true;
+    fetched_ = 0;
+    row_ = 0;
+}
+
+bool OdbcBlockCursor::next()
+{
+    if (!open_)
+        return false;
+    if (row_ + 1 < fetched_) {
+        ++row_;
+        return true;
+    }
+    const SQLRETURN result = SQLFetch(statement_);
+    if (result == SQL_NO_DATA) {
+        close();
+        return false;
+    }
+    if (!SQL_SUCCEEDED(result))
+        raise(QStringLiteral("Unable to fetch next"));
+    row_ = 0;
+    return fetched_ > 0;
+}
+
+QVariant OdbcBlockCursor::value(int index) const
+{
+    if (index < 0 || std::size_t(index) >= columns_.size())
+        return {};
+    const Column& column = columns_[std::size_t(index)];
+    const SQLLEN length = column.lengths[row_];
+    if (length == SQL_NULL_DATA)
+        return QVariant(column.type);
+    const char* data = column.data.data() + std::size_t(column.width) * row_;
+    switch (column.type.id()) {
+    case QMetaType::Double: return *reinterpret_cast<const double*>(data);
+    case QMetaType::Int: return int(*reinterpret_cast<const SQLINTEGER*>(data));
+    case QMetaType::UInt: return uint(*reinterpret_cast<const SQLUINTEGER*>(data));
+    case QMetaType::LongLong: return qlonglong(*reinterpret_cast<const SQLBIGINT*>(data));
+    case QMetaType::ULongLong: return qulonglong(*reinterpret_cast<const SQLUBIGINT*>(data));
+    case QMetaType::QDate: {
+        const auto& d = *reinterpret_cast<const SQL_DATE_STRUCT*>(data);
+        return QDate(d.year, d.month, d.day);
+    }
+    case QMetaType::QTime: {
+        const auto& t = *reinterpret_cast<const SQL_TIME_STRUCT*>(data);
+        return QTime(t.hour, t.minute, t.second);
+    }
+    case QMetaType::QDateTime: {
+        const auto& t = *reinterpret_cast<const SQL_TIMESTAMP_STRUCT*>(data);
+        return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second, int(t.fraction / 1000000)));
+    }
+    default: {
+        // The buffer holds room for every character the column declares.
+        const SQLLEN units = std::min<SQLLEN>(length, column.width - SQLLEN(sizeof(SQLWCHAR))) / SQLLEN(sizeof(SQLWCHAR));
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(data), units);
+    }
+    }
+}
+
+void OdbcBlockCursor::close()
+{
+    if (open_)
+        SQLFreeStmt(statement_, SQL_CLOSE);
+    open_ = false;
+    fetched_ = 0;
+    row_ = 0;
+}
+
+void OdbcBlockCursor::raise(const QString& step) const
+{
+    throw EDatabaseError(sqlErrorText(QSqlError(QStringLiteral("QODBC: ") + step,
+                                                diagnostics(SQL_HANDLE_STMT, statement_),
+                                                QSqlError::StatementError)));
+}

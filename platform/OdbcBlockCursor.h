@@ -1,0 +1,56 @@
+#pragma once
+// Rows of a query read through the ODBC API in blocks: one statement handle
+// kept across statements, every column bound once per statement, a block of
+// rows fetched at a time. Values take the types and NULL rules Qt SQL's ODBC
+// driver gives them, so a dataset reads the same whichever way its rows come.
+#include "Dataset.h"
+
+#include <QSqlDatabase>
+#include <QVector>
+
+#include <sql.h>
+
+#include <vector>
+
+class OdbcBlockCursor {
+public:
+    // On the ODBC connection under db.
+    explicit OdbcBlockCursor(const QSqlDatabase& db);
+    ~OdbcBlockCursor();
+    OdbcBlockCursor(const OdbcBlockCursor&) = delete;
+    OdbcBlockCursor& operator=(const OdbcBlockCursor&) = delete;
+
+    // Prepares a statement that returns rows and binds its columns. False, with
+    // nothing run, when the statement does not prepare or a column cannot be
+    // bound (long texts, binary data): the caller then runs it its usual way.
+    bool prepare(const QString& text);
+    const FieldDefList& fieldDefs() const { return defs_; }
+    // Runs the prepared statement; raises EDatabaseError with the driver's text.
+    void execute();
+    // Moves to the next row; false after the last. A failed fetch raises.
+    bool next();
+    QVariant value(int column) const;
+    // Ends the result; the handle stays for the next statement.
+    void close();
+
+private:
+    struct Column {
+        QMetaType type;
+        SQLSMALLINT cType = 0;
+        SQLLEN width = 0;  // bytes of one row's value
+        std::vector<char> data;
+        std::vector<SQLLEN> lengths;
+    };
+
+    bool describe();
+    void bind();
+    [[noreturn]] void raise(const QString& step) const;
+
+    SQLHDBC connection_ = SQL_NULL_HDBC;
+    SQLHSTMT statement_ = SQL_NULL_HSTMT;
+    FieldDefList defs_;
+    std::vector<Column> columns_;
+    SQLULEN fetched_ = 0;
+    SQLULEN row_ = 0;
+    bool open_ = false;
+};
