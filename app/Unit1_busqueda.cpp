@@ -46,19 +46,77 @@ QStringList codigos_seleccion(const QString& tabla, const QStringList& condicion
     return lineas;
 }
 
-void copio_cabecera(const TOrvQuery& consulta, TDocumento& documento)
-{
-    documento.tipo = consulta.FieldByName(QStringLiteral("tipo")).AsInteger();
-    documento.codigo = consulta.FieldByName(QStringLiteral("codigo")).AsInteger();
-    documento.numero = consulta.FieldByName(QStringLiteral("numero")).AsString();
-    documento.cliente = consulta.FieldByName(QStringLiteral("cliente")).AsString();
-    documento.fecha = consulta.FieldByName(QStringLiteral("fecha")).AsDateTime();
-    documento.moneda = consulta.FieldByName(QStringLiteral("moneda")).AsInteger();
-}
+// Where a header's columns stand, looked up once a statement at its first row
+// in the order they are read.
+struct CamposCabecera {
+    explicit CamposCabecera(const TOrvQuery& consulta, int tipo_doc)
+        : tipo(consulta.FieldIndex(QStringLiteral("tipo"))),
+          codigo(consulta.FieldIndex(QStringLiteral("codigo"))),
+          numero(consulta.FieldIndex(QStringLiteral("numero"))),
+          cliente(consulta.FieldIndex(QStringLiteral("cliente"))),
+          fecha(consulta.FieldIndex(QStringLiteral("fecha"))),
+          moneda(consulta.FieldIndex(QStringLiteral("moneda"))),
+          plazo(tipo_doc == kFactura ? consulta.FieldIndex(QStringLiteral("plazo")) : -1),
+          transporte(tipo_doc == kFactura ? consulta.FieldIndex(QStringLiteral("transporte")) : -1)
+    {
+    }
+
+    void copio(const TOrvQuery& consulta, TDocumento& documento) const
+    {
+        documento.tipo = consulta.FieldByIndex(tipo).AsInteger();
+        documento.codigo = consulta.FieldByIndex(codigo).AsInteger();
+        documento.numero = consulta.FieldByIndex(numero).AsString();
+        documento.cliente = consulta.FieldByIndex(cliente).AsString();
+        documento.fecha = consulta.FieldByIndex(fecha).AsDateTime();
+        documento.moneda = consulta.FieldByIndex(moneda).AsInteger();
+        if (plazo >= 0) {
+            documento.plazo = consulta.FieldByIndex(plazo).AsInteger();
+            documento.transporte = consulta.FieldByIndex(transporte).AsString();
+        }
+    }
+
+    int tipo, codigo, numero, cliente, fecha, moneda, plazo, transporte;
+};
+
+// The same for a line: its document, the invoice line it points at (a note's),
+// its concept (an invoice's), amount and text.
+struct CamposLinea {
+    int documento, factura = -1, renglon = -1, concepto = -1, importe, descripcion;
+};
 
 qint64 clave_linea(int factura, int renglon)
 {
     return (qint64(factura) << 32) | quint32(renglon);
+}
+
+// The first document from desde on whose code is not below codigo.
+int busco_documento(const TDocumentos& documentos, int desde, int codigo)
+{
+    while (desde < documentos.Count() && documentos.get_item(desde)->codigo < codigo)
+        ++desde;
+    return desde;
+}
+
+// The line rows of a query, in the documents' code order, each given to every
+// document of its code from primero on.
+void cargo_lineas(TDocumentos& documentos, int primero, TOrvQuery& consulta, const CamposLinea& campos,
+                  const QHash<qint64, int>& conceptos_notas, EventPacer& ritmo)
+{
+    int actual = primero;
+    for (; !consulta.Eof(); consulta.Next()) {
+        const int codigo = consulta.FieldByIndex(campos.documento).AsInteger();
+        actual = busco_documento(documentos, actual, codigo);
+        for (int i = actual; i < documentos.Count() && documentos.get_item(i)->codigo == codigo; ++i) {
+            TLineaDocumento* linea = documentos.get_item(i)->lineas.add();
+            linea->concepto = campos.concepto >= 0
+                                  ? consulta.FieldByIndex(campos.concepto).AsInteger()
+                                  : conceptos_notas.value(clave_linea(consulta.FieldByIndex(campos.factura).AsInteger(),
+                                                                      consulta.FieldByIndex(campos.renglon).AsInteger()));
+            linea->importe = consulta.FieldByIndex(campos.importe).AsFloat();
+            linea->descripcion = consulta.FieldByIndex(campos.descripcion).AsString();
+        }
+        ritmo.pulse();
+    }
 }
 }  // namespace
 
@@ -128,10 +186,14 @@ void TForm1::recorro_documentos(QProgressBar& barra, int tipo_doc, TDateTime des
         cons->preparo(lineas_seleccion(tabla, condiciones));
         cons->setActive(true);
         const int total = cons->RecordCount();
-        while (!cons->Eof()) {
-            cargo_cabecera(*documentos.add(), tipo_doc);
-            ritmo.pulse();
-            cons->Next();
+        if (!cons->Eof()) {
+            const CamposCabecera campos(*cons, tipo_doc);
+            for (; !cons->Eof(); cons->Next()) {
+                TDocumento* documento = documentos.add();
+                documento->tipo_doc = tipo_doc;
+                campos.copio(*cons, *documento);
+                ritmo.pulse();
+            }
         }
         if (tipo_doc == kFactura)
             cargo_lineas_facturas(primero, codigos_seleccion(tabla, condiciones), ritmo);
@@ -154,16 +216,6 @@ void TForm1::recorro_documentos(QProgressBar& barra, int tipo_doc, TDateTime des
     }
 }
 
-void TForm1::cargo_cabecera(TDocumento& documento, int tipo_doc)
-{
-    documento.tipo_doc = tipo_doc;
-    copio_cabecera(*cons, documento);
-    if (tipo_doc == kFactura) {
-        documento.plazo = cons->FieldByName(QStringLiteral("plazo")).AsInteger();
-        documento.transporte = cons->FieldByName(QStringLiteral("transporte")).AsString();
-    }
-}
-
 // The documents from primero on are in code order, and so are their lines: both
 // are walked side by side.
 void TForm1::cargo_lineas_facturas(int primero, const QStringList& seleccion, EventPacer& ritmo)
@@ -171,19 +223,14 @@ void TForm1::cargo_lineas_facturas(int primero, const QStringList& seleccion, Ev
     cons1->preparo(QStringList{QStringLiteral("select * from C0000015 where "), QStringLiteral("factura in ")}
                    + seleccion + QStringList{QStringLiteral("order by factura, renglon")});
     cons1->setActive(true);
-    int actual = primero;
-    while (!cons1->Eof()) {
-        const int factura = cons1->FieldByName(QStringLiteral("factura")).AsInteger();
-        actual = busco_documento(actual, factura);
-        for (int i = actual; i < documentos.Count() && documentos.get_item(i)->codigo == factura; ++i) {
-            TLineaDocumento* linea = documentos.get_item(i)->lineas.add();
-            linea->concepto = cons1->FieldByName(QStringLiteral("concepto")).AsInteger();
-            linea->importe = cons1->FieldByName(QStringLiteral("importe")).AsFloat();
-            linea->descripcion = cons1->FieldByName(QStringLiteral("descripcion")).AsString();
-        }
-        ritmo.pulse();
-        cons1->Next();
-    }
+    if (cons1->Eof())
+        return;
+    CamposLinea campos;
+    campos.documento = cons1->FieldIndex(QStringLiteral("factura"));
+    campos.concepto = cons1->FieldIndex(QStringLiteral("concepto"));
+    campos.importe = cons1->FieldIndex(QStringLiteral("importe"));
+    campos.descripcion = cons1->FieldIndex(QStringLiteral("descripcion"));
+    cargo_lineas(documentos, primero, *cons1, campos, {}, ritmo);
 }
 
 // A note line takes the concept of the invoice line it points at (0 when there
@@ -196,39 +243,31 @@ void TForm1::cargo_lineas_notas(int primero, const QStringList& seleccion, Event
                    + seleccion);
     cons2->setActive(true);
     QHash<qint64, int> conceptos;
-    while (!cons2->Eof()) {
-        conceptos.insert(clave_linea(cons2->FieldByName(QStringLiteral("factura")).AsInteger(),
-                                     cons2->FieldByName(QStringLiteral("renglon")).AsInteger()),
-                         cons2->FieldByName(QStringLiteral("concepto")).AsInteger());
-        ritmo.pulse();
-        cons2->Next();
+    if (!cons2->Eof()) {
+        const int factura = cons2->FieldIndex(QStringLiteral("factura"));
+        const int renglon = cons2->FieldIndex(QStringLiteral("renglon"));
+        const int concepto = cons2->FieldIndex(QStringLiteral("concepto"));
+        for (; !cons2->Eof(); cons2->Next()) {
+            // The first row of an invoice line wins, as in its own lookup.
+            const qint64 clave = clave_linea(cons2->FieldByIndex(factura).AsInteger(), cons2->FieldByIndex(renglon).AsInteger());
+            if (!conceptos.contains(clave))
+                conceptos.insert(clave, cons2->FieldByIndex(concepto).AsInteger());
+            ritmo.pulse();
+        }
     }
 
     cons1->preparo(QStringList{QStringLiteral("select * from C0000023 where "), QStringLiteral("contado in ")}
                    + seleccion + QStringList{QStringLiteral("order by contado, item")});
     cons1->setActive(true);
-    int actual = primero;
-    while (!cons1->Eof()) {
-        const int contado = cons1->FieldByName(QStringLiteral("contado")).AsInteger();
-        actual = busco_documento(actual, contado);
-        for (int i = actual; i < documentos.Count() && documentos.get_item(i)->codigo == contado; ++i) {
-            TLineaDocumento* linea = documentos.get_item(i)->lineas.add();
-            linea->concepto = conceptos.value(clave_linea(cons1->FieldByName(QStringLiteral("factura")).AsInteger(),
-                                                          cons1->FieldByName(QStringLiteral("ren_factura")).AsInteger()));
-            linea->importe = cons1->FieldByName(QStringLiteral("valor")).AsFloat();
-            linea->descripcion = cons1->FieldByName(QStringLiteral("descripcion")).AsString();
-        }
-        ritmo.pulse();
-        cons1->Next();
-    }
-}
-
-// The first document from desde on whose code is not below codigo.
-int TForm1::busco_documento(int desde, int codigo) const
-{
-    while (desde < documentos.Count() && documentos.get_item(desde)->codigo < codigo)
-        ++desde;
-    return desde;
+    if (cons1->Eof())
+        return;
+    CamposLinea campos;
+    campos.documento = cons1->FieldIndex(QStringLiteral("contado"));
+    campos.factura = cons1->FieldIndex(QStringLiteral("factura"));
+    campos.renglon = cons1->FieldIndex(QStringLiteral("ren_factura"));
+    campos.importe = cons1->FieldIndex(QStringLiteral("valor"));
+    campos.descripcion = cons1->FieldIndex(QStringLiteral("descripcion"));
+    cargo_lineas(documentos, primero, *cons1, campos, conceptos, ritmo);
 }
 
 // The customer's error comes before the document type's, then the lines' in

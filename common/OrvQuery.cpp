@@ -255,6 +255,16 @@ Field TOrvQuery::FieldByName(const QString& FieldName) const
     return dataset()->FieldByName(this->FieldName(FieldName));
 }
 
+int TOrvQuery::FieldIndex(const QString& FieldName) const
+{
+    return dataset()->fieldIndex(this->FieldName(FieldName));
+}
+
+Field TOrvQuery::FieldByIndex(int Index) const
+{
+    return dataset()->fieldAt(Index);
+}
+
 const FieldDefList& TOrvQuery::FieldDefs() const
 {
     return dataset()->fieldDefs();

@@ -51,6 +51,9 @@ public:
     void Close();
     void Disconnect();
     Field FieldByName(const QString& FieldName) const;
+    // The position of a field, for reading it row after row by FieldByIndex.
+    int FieldIndex(const QString& FieldName) const;
+    Field FieldByIndex(int Index) const;
     QString FieldName(const QString& Name) const;
     void GetFieldNames(StringList& List) const;
     void CopyToMemTable(MemTable& Destination);

@@ -121,10 +121,20 @@ QStringList Dataset::fieldNames() const
 
 Field Dataset::FieldByName(const QString& name) const
 {
+    return fieldAt(fieldIndex(name));
+}
+
+int Dataset::fieldIndex(const QString& name) const
+{
     const FieldDefList& defs = fieldDefs();
     for (int i = 0; i < defs.size(); ++i)
         if (defs[i].Name.compare(name, Qt::CaseInsensitive) == 0)
-            return Field(defs[i], Eof() ? QVariant() : value(i));
+            return i;
     throw EDatabaseError(QStringLiteral("Field '%1' not found (fields: %2)")
                              .arg(name, fieldNames().join(QStringLiteral(", "))));
+}
+
+Field Dataset::fieldAt(int index) const
+{
+    return Field(fieldDefs()[index], Eof() ? QVariant() : value(index));
 }

@@ -69,4 +69,7 @@ public:
     QStringList fieldNames() const;
     // Case-insensitive; a missing name raises the error naming the fields there are.
     Field FieldByName(const QString& name) const;
+    // The position FieldByName finds, so a caller walking many rows looks it up once.
+    int fieldIndex(const QString& name) const;
+    Field fieldAt(int index) const;
 };
