@@ -106,7 +106,8 @@ public:
     TDocumentos documentos;
     // The mark written on exported documents: 1 for the whole run, not the file number.
     int id_exportacion = 0;
-    QStringList archivo;
+    // The export file's bytes, each record appended as it is built.
+    QByteArray archivo;
     int nro_id = 0;
 
 private:

@@ -45,7 +45,7 @@ void TForm1::btnGenerarArchivoClick()
             numero = 1;
 
         TArchivoPendiente destino(nombre_archivo_lumo(directorio, numero));
-        destino.grabo(contenido_archivo(archivo));
+        destino.grabo(archivo);
         marco_exportados(exportados);
         destino.confirmo();
         graba_entero(QStringLiteral("ID_EXPORTACION"), numero + 1);
@@ -67,14 +67,14 @@ void TForm1::exporto_documento(TDocumento* documento, TCodigosComando& codigos)
     datos.direccion = cliente.direccion;
     datos.tipo_documento_cliente = cliente.tipo_documento;
     datos.codigo_cliente = cliente.codigo;
-    archivo.append(registro_cabecera(*documento, datos));
+    agrego_registro(archivo, registro_cabecera(*documento, datos));
 
     for (int i = 0; i < documento->lineas.Count(); ++i) {
         TLineaDocumento* linea = documento->lineas.get_item(i);
         const QString codigo_contable = codigos.codigo_contable_concepto(linea->concepto);
         if (linea->concepto < 0)
             linea->concepto = 0;
-        archivo.append(registro_linea(*linea, codigo_contable));
+        agrego_registro(archivo, registro_linea(*linea, codigo_contable));
     }
 }
 

@@ -306,7 +306,7 @@ int SueloLumo::exportados() const
 
 void SueloLumo::exporto(const QString& directorio, int numero_archivo, int id_exportacion)
 {
-    QStringList registros;
+    QByteArray registros;
     QVector<int> facturas;
     QVector<int> notas;
     for (int i = 0; i < documentos_.Count(); ++i) {
@@ -314,12 +314,12 @@ void SueloLumo::exporto(const QString& directorio, int numero_archivo, int id_ex
         if (!sin_errores(documento))
             continue;
         const ClienteSuelo cliente = clientes_.value(documento.cliente);
-        registros << registro_cabecera(documento, {tipos_.value(documento.tipo), monedas_.value(documento.moneda),
-                                                   cliente.codigo_contable, cliente.ciudad, cliente.direccion,
-                                                   cliente.tipo_documento, cliente.codigo});
+        agrego_registro(registros, registro_cabecera(documento, {tipos_.value(documento.tipo), monedas_.value(documento.moneda),
+                                                                 cliente.codigo_contable, cliente.ciudad, cliente.direccion,
+                                                                 cliente.tipo_documento, cliente.codigo}));
         for (int l = 0; l < documento.lineas.Count(); ++l) {
             const TLineaDocumento& linea = *documento.lineas.get_item(l);
-            registros << registro_linea(linea, conceptos_.value(linea.concepto));
+            agrego_registro(registros, registro_linea(linea, conceptos_.value(linea.concepto)));
         }
         (documento.tipo_doc == 1 ? facturas : notas) << documento.codigo;
     }
@@ -327,7 +327,7 @@ void SueloLumo::exporto(const QString& directorio, int numero_archivo, int id_ex
         return;
 
     QSaveFile archivo(nombre_archivo_lumo(directorio, numero_archivo));
-    if (!archivo.open(QIODevice::WriteOnly) || archivo.write(contenido_archivo(registros)) < 0)
+    if (!archivo.open(QIODevice::WriteOnly) || archivo.write(registros) < 0)
         throw std::runtime_error(archivo.errorString().toStdString());
     SQLSetConnectAttr(conexion_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
     try {

@@ -25,17 +25,31 @@ const QHash<char16_t, char>& ansiBytes()
 
 QByteArray texto_a_ansi(const QString& texto)
 {
-    const QHash<char16_t, char>& bytes = ansiBytes();
     QByteArray out;
-    out.reserve(texto.size());
-    for (qsizetype i = 0; i < texto.size(); ++i) {
-        const QChar c = texto[i];
-        if (c.isHighSurrogate() && i + 1 < texto.size() && texto[i + 1].isLowSurrogate())
-            ++i;
-        const auto found = bytes.constFind(c.unicode());
-        out += found == bytes.constEnd() || c.isSurrogate() ? '?' : *found;
-    }
+    agrego_ansi(out, texto);
     return out;
+}
+
+void agrego_ansi(QByteArray& destino, QStringView texto)
+{
+    const qsizetype inicio = destino.size();
+    destino.resize(inicio + texto.size());
+    char* out = destino.data() + inicio;
+    const char16_t* c = texto.utf16();
+    const char16_t* const fin = c + texto.size();
+    // ASCII is the same in both, and it is nearly all a record holds.
+    while (c != fin && *c < 0x80)
+        *out++ = char(*c++);
+    if (c != fin) {
+        const QHash<char16_t, char>& bytes = ansiBytes();
+        for (; c != fin; ++c) {
+            if (QChar::isHighSurrogate(*c) && c + 1 != fin && QChar::isLowSurrogate(c[1]))
+                ++c;
+            const auto found = bytes.constFind(*c);
+            *out++ = found == bytes.constEnd() || QChar::isSurrogate(*c) ? '?' : *found;
+        }
+    }
+    destino.truncate(out - destino.constData());
 }
 
 QString ansi_a_texto(const QByteArray& bytes)

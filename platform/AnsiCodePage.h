@@ -5,4 +5,6 @@
 #include <QString>
 
 QByteArray texto_a_ansi(const QString& texto);
+// Appends the text's bytes to destino.
+void agrego_ansi(QByteArray& destino, QStringView texto);
 QString ansi_a_texto(const QByteArray& bytes);

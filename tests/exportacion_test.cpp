@@ -9,6 +9,11 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+#include <iomanip>
+#include <limits>
+#include <random>
+
 namespace {
 QByteArray fijo(const QByteArray& texto, int ancho)
 {
@@ -287,6 +292,40 @@ TEST(RegistrosLumo, AmountsAreSignedHundredThousandths)
         EXPECT_EQ(importe_lumo(importe), esperado) << importe;
 }
 
+// importe_lumo works the digits out in integers; they must be what the rule's
+// own text steps give, on ties and near ties above all.
+TEST(RegistrosLumo, AmountsAgreeWithTheRulesTextSteps)
+{
+    QList<double> valores = {-12.5, 1.234567, 0, -0.000001, 0.000005, 0.000015, 0.000025, 2.5e-6, 123456789012.5,
+                             999999999999.99999, 1e12, 1e13, 5e-6, 4.9999999999999996e-6, 1.005, 2.675, 1e-300,
+                             std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity()};
+    for (int k = 0; k < 20000; ++k)
+        valores << (k + 0.5) / 100000.0 << k / 100000.0 << k * 0.01 + 0.005 << (k + 0.5) * 1000.0 + 0.000005
+                << (k + 0.5) * 1e7 / 100000.0;
+    std::mt19937_64 azar(13);
+    std::uniform_real_distribution<double> mantisa(1.0, 10.0);
+    std::uniform_int_distribution<int> exponente(-9, 12);
+    for (int i = 0; i < 30000; ++i)
+        valores << mantisa(azar) * std::pow(10.0, exponente(azar));
+    const qsizetype base = valores.size();
+    for (qsizetype i = 0; i < base; ++i) {
+        double abajo = valores[i];
+        double arriba = valores[i];
+        for (int paso = 0; paso < 3; ++paso) {
+            abajo = std::nextafter(abajo, -HUGE_VAL);
+            arriba = std::nextafter(arriba, HUGE_VAL);
+            valores << abajo << arriba;
+        }
+    }
+    int distintos = 0;
+    for (const double valor : valores)
+        for (const double importe : {valor, -valor})
+            if (importe_lumo(importe) != importe_lumo_por_texto(importe) && ++distintos <= 10)
+                ADD_FAILURE() << std::setprecision(17) << importe << ": " << importe_lumo(importe).toStdString()
+                              << " != " << importe_lumo_por_texto(importe).toStdString();
+    EXPECT_EQ(distintos, 0);
+}
+
 TEST(RegistrosLumo, DocumentNumberIsTheTextsLeadingInteger)
 {
     const std::pair<QString, qint64> casos[] = {
@@ -334,6 +373,8 @@ TEST(RegistrosLumo, WideFieldsMoveTheLaterOnesAndLongTextsAreCut)
 
 TEST(RegistrosLumo, FileIsWindows1252WithCrLfAfterEveryRecord)
 {
-    const QStringList registros = {QStringLiteral("Año 1€"), QStringLiteral("Жő"), QString()};
-    EXPECT_EQ(contenido_archivo(registros), QByteArray("A\xF1o 1\x80\r\n??\r\n\r\n"));
+    QByteArray archivo;
+    for (const QString& registro : {QStringLiteral("Año 1€"), QStringLiteral("Жő"), QString()})
+        agrego_registro(archivo, registro);
+    EXPECT_EQ(archivo, QByteArray("A\xF1o 1\x80\r\n??\r\n\r\n"));
 }

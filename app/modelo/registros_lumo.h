@@ -25,12 +25,15 @@ QString numero_con_ceros(qint64 numero, int ancho);
 
 // The sign and the seventeen digits of an amount in hundred-thousandths.
 QString importe_lumo(double importe);
+// The same by the rule's own steps through decimal text; importe_lumo answers
+// the same without them up to 10^12 and through them beyond.
+QString importe_lumo_por_texto(double importe);
 
 QString registro_cabecera(const TDocumento& documento, const TDatosCabecera& datos);
 QString registro_linea(const TLineaDocumento& linea, const QString& codigo_contable);
 
-// The file's bytes: every record in Windows-1252 followed by CR LF.
-QByteArray contenido_archivo(const QStringList& registros);
+// Appends a record to the file's bytes: in Windows-1252, followed by CR LF.
+void agrego_registro(QByteArray& archivo, const QString& registro);
 
 // The output folder, "LUMO", the eight-digit file number and ".txt".
 QString nombre_archivo_lumo(const QString& directorio, int numero);
