@@ -15,8 +15,9 @@ constexpr SQLULEN kLongestBoundText = 1024;
 
 SQLHDBC connectionHandle(const QSqlDatabase& db)
 {
+    // Qt's ODBC driver hands its connection handle over as a plain pointer.
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "SQLHANDLE") != 0)
+    if (handle.metaType() != QMetaType::fromType<void*>() && qstrcmp(handle.typeName(), "SQLHANDLE") != 0)
         return SQL_NULL_HDBC;
     return *static_cast<const SQLHANDLE*>(handle.constData());
 }
@@ -46,16 +47,16 @@ QString diagnostics(SQLSMALLINT type, SQLHANDLE handle)
     return result;
 }
 
-// The value type Qt SQL's ODBC driver gives a column of that SQL type.
+// The value type Qt SQL's ODBC driver gives a column of that SQL type. Byte-sized
+// integers, bits and decimals are left to it: how it reads them, NULLs above
+// all, depends on the driver.
 QMetaType valueType(SQLSMALLINT sqlType, bool isSigned)
 {
     switch (sqlType) {
-    case SQL_DECIMAL: case SQL_NUMERIC: case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE:
+    case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE:
         return QMetaType::fromType<double>();
-    case SQL_SMALLINT: case SQL_INTEGER: case SQL_BIT:
+    case SQL_SMALLINT: case SQL_INTEGER:
         return isSigned ? QMetaType::fromType<int>() : QMetaType::fromType<uint>();
-    case SQL_TINYINT:
-        return QMetaType::fromType<uint>();
     case SQL_BIGINT:
         return isSigned ? QMetaType::fromType<qlonglong>() : QMetaType::fromType<qulonglong>();
     case SQL_DATE: case SQL_TYPE_DATE:
@@ -143,8 +144,9 @@ bool OdbcBlockCursor::describe()
         default:
             return false;
         }
+        // Qt SQL describes a small integer column as one, though it reads its values as int.
         defs_.append({QString::fromUtf16(reinterpret_cast<const char16_t*>(name), nameLength),
-                      fieldTypeOf(column.type), int(size)});
+                      sqlType == SQL_SMALLINT ? ftSmallint : fieldTypeOf(column.type), int(size)});
         columns_.push_back(std::move(column));
     }
     return true;
@@ -200,8 +202,16 @@ QVariant OdbcBlockCursor::value(int index) const
         return {};
     const Column& column = columns_[std::size_t(index)];
     const SQLLEN length = column.lengths[row_];
-    if (length == SQL_NULL_DATA)
-        return QVariant(column.type);
+    // Qt SQL's NULLs: no value at all for a text, a typed NULL otherwise, signed
+    // whichever the column's sign.
+    if (length == SQL_NULL_DATA) {
+        switch (column.type.id()) {
+        case QMetaType::QString: return QVariant();
+        case QMetaType::UInt: return QVariant(QMetaType::fromType<int>());
+        case QMetaType::ULongLong: return QVariant(QMetaType::fromType<qlonglong>());
+        default: return QVariant(column.type);
+        }
+    }
     const char* data = column.data.data() + std::size_t(column.width) * row_;
     switch (column.type.id()) {
     case QMetaType::Double: return *reinterpret_cast<const double*>(data);

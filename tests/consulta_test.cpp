@@ -244,7 +244,7 @@ TEST_P(ConsultaEnBase, RowsReadInBlocksAreWhatQtSqlReads)
                 ASSERT_EQ(leido.metaType(), esperado.metaType()) << fila << " " << c;
                 ASSERT_EQ(leido.isNull(), esperado.isNull()) << fila << " " << c;
                 ASSERT_EQ(leido, esperado) << fila << " " << c << " " << leido.toString().toStdString();
-                ASSERT_EQ(q->FieldDefs()[c].DataType, fieldTypeOf(registro.field(c).metaType()));
+                ASSERT_EQ(q->FieldDefs()[c].DataType, fieldTypeOf(registro.field(c).metaType())) << c;
             }
         }
         EXPECT_EQ(fila, 600);
