@@ -28,8 +28,12 @@ void TForm1::btnGenerarArchivoClick()
         const QVector<TDocumento*> exportados = doy_documentos_a_exportar();
         TCodigosComando codigos(*this, TCodigosComando::Clientes::Completos);
         QStringList clientes;
-        for (const TDocumento* documento : exportados)
+        qsizetype espacio = 0;
+        for (const TDocumento* documento : exportados) {
             clientes << documento->cliente;
+            espacio += espacio_registros(*documento);
+        }
+        archivo.reserve(espacio);
         codigos.leo_clientes(clientes);
         for (TDocumento* documento : exportados) {
             exporto_documento(documento, codigos);

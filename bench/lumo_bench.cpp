@@ -241,6 +241,7 @@ std::optional<Corrida> corro(TForm1& ventana, TOrvQuery& carga, DialogosBench& d
         std::fprintf(stderr, "the program's marks differ from the floor's\n");
         return std::nullopt;
     }
+    suelo.olvido();
     return corrida;
 }
 

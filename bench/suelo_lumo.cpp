@@ -193,6 +193,15 @@ void SueloLumo::busco(const QString& desde_sql, const QString& hasta_sql)
     leo_codigos(desde_sql, hasta_sql);
 }
 
+void SueloLumo::olvido()
+{
+    documentos_.Clear();
+    conceptos_.clear();
+    tipos_.clear();
+    monedas_.clear();
+    clientes_.clear();
+}
+
 // Invoices first, then notes, each by code: the program's order.
 void SueloLumo::leo_cabeceras(const QString& desde_sql, const QString& hasta_sql)
 {

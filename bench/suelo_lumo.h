@@ -35,6 +35,9 @@ public:
     // marks them with id_exportacion, all in one transaction.
     void exporto(const QString& directorio, int numero_archivo, int id_exportacion);
 
+    // Drops what the last search read, so that it weighs nothing on the program's next run.
+    void olvido();
+
     int documentos() const { return documentos_.Count(); }
     int exportados() const;
     quint64 sentencias() const { return sentencias_; }
