@@ -1,5 +1,8 @@
 #include "Unit1.h"
 
+#include "CodigosComando.h"
+#include "OrvQuery.h"
+
 #include "ScriptedDialogs.h"
 #include "TestDatabases.h"
 
@@ -106,6 +109,39 @@ TEST_F(Codigos, CustomerLookupsAnswerTheirFixedWidths)
         EXPECT_EQ(ventana.doy_tipo_documento_cliente(caso.cliente), caso.tipo_documento);
         EXPECT_EQ(ventana.doy_codigo_cliente(caso.cliente), caso.codigo);
     }
+    EXPECT_EQ(scriptedDialogs().shown.size(), 0);
+}
+
+// A command reads its customers in sets, more than one statement's worth here;
+// each name must get what the window's own lookups give it, the server's
+// matching of names (letter case, trailing blanks) included.
+TEST_F(Codigos, ACommandReadsItsCustomersInSetsAsTheirLookupsWould)
+{
+    QStringList filas;
+    QStringList nombres = {QStringLiteral("ACME SA"), QStringLiteral("acme sa"), QStringLiteral("ACME SA   "),
+                           QStringLiteral("O'NEILL"), QStringLiteral("BARRA\\SA"), QStringLiteral("DOBLE"),
+                           QStringLiteral("NADIE")};
+    for (int i = 0; i < 150; ++i) {
+        nombres << QStringLiteral("CLIENTE %1").arg(i);
+        if (i % 10 != 0)
+            filas << QStringLiteral("(%1, 'CLIENTE %1', '4.%1', 'CIUDAD %1', 'CALLE %1', %2)").arg(i + 100).arg(i % 3);
+    }
+    execOn(kMariaDbAlias, {QStringLiteral("insert into codigos_depo.DUA00004 values ") + filas.join(QLatin1Char(','))});
+
+    const quint64 antes = TOrvQuery::sentencias_enviadas();
+    TCodigosComando codigos(ventana, TCodigosComando::Clientes::Completos);
+    codigos.leo_clientes(nombres);
+    EXPECT_LT(TOrvQuery::sentencias_enviadas() - antes, 20u);
+    for (const QString& nombre : nombres) {
+        SCOPED_TRACE(nombre.toStdString());
+        const TDatosCliente& datos = codigos.datos_cliente(nombre);
+        EXPECT_EQ(datos.codigo_contable, ventana.doy_codigo_contable_cliente(nombre));
+        EXPECT_EQ(datos.ciudad, ventana.doy_ciudad_cliente(nombre));
+        EXPECT_EQ(datos.direccion, ventana.doy_direccion_cliente(nombre));
+        EXPECT_EQ(datos.tipo_documento, ventana.doy_tipo_documento_cliente(nombre));
+        EXPECT_EQ(datos.codigo, ventana.doy_codigo_cliente(nombre));
+    }
+    EXPECT_EQ(codigos.codigo_contable_cliente(QStringLiteral("acme sa")), QStringLiteral("4.1.01      "));
     EXPECT_EQ(scriptedDialogs().shown.size(), 0);
 }
 
