@@ -78,11 +78,24 @@ struct CamposCabecera {
     int tipo, codigo, numero, cliente, fecha, moneda, plazo, transporte;
 };
 
-// The same for a line: its document, the invoice line it points at (a note's),
-// its concept (an invoice's), amount and text.
-struct CamposLinea {
-    int documento, factura = -1, renglon = -1, concepto = -1, importe, descripcion;
+// Where a kind's lines are and which of their columns are read: the document
+// they belong to, the invoice line a note's line points at or an invoice's
+// concept, the amount and the text (each looked up once a statement).
+struct TablaLineas {
+    QLatin1StringView tabla, documento, orden, factura, renglon, concepto, importe;
 };
+constexpr TablaLineas kLineasFactura{QLatin1StringView("C0000015"), QLatin1StringView("factura"),
+                                     QLatin1StringView("renglon"), {}, {}, QLatin1StringView("concepto"),
+                                     QLatin1StringView("importe")};
+constexpr TablaLineas kLineasNota{QLatin1StringView("C0000023"), QLatin1StringView("contado"),
+                                  QLatin1StringView("item"), QLatin1StringView("factura"),
+                                  QLatin1StringView("ren_factura"), {}, QLatin1StringView("valor")};
+
+// A column's position, or -1 for a column the kind does not read.
+int posicion(const TOrvQuery& consulta, QLatin1StringView columna)
+{
+    return columna.isEmpty() ? -1 : consulta.FieldIndex(columna);
+}
 
 qint64 clave_linea(int factura, int renglon)
 {
@@ -97,23 +110,35 @@ int busco_documento(const TDocumentos& documentos, int desde, int codigo)
     return desde;
 }
 
-// The line rows of a query, in the documents' code order, each given to every
-// document of its code from primero on.
-void cargo_lineas(TDocumentos& documentos, int primero, TOrvQuery& consulta, const CamposLinea& campos,
-                  const QHash<qint64, int>& conceptos_notas, EventPacer& ritmo)
+// The lines of the selected documents of a kind in one statement, in the
+// documents' code order, each given to every document of its code from
+// primero on. A note's line takes its concept from conceptos_notas.
+void cargo_lineas(TDocumentos& documentos, int primero, TOrvQuery& consulta, const TablaLineas& tabla,
+                  const QStringList& seleccion, const QHash<qint64, int>& conceptos_notas, EventPacer& ritmo)
 {
+    consulta.preparo(QStringList{QStringLiteral("select * from ") + tabla.tabla + QStringLiteral(" where "),
+                                 tabla.documento + QStringLiteral(" in ")}
+                     + seleccion + QStringList{QStringLiteral("order by ") + tabla.documento + QStringLiteral(", ") + tabla.orden});
+    consulta.setActive(true);
+    if (consulta.Eof())
+        return;
+    const int documento = posicion(consulta, tabla.documento);
+    const int factura = posicion(consulta, tabla.factura);
+    const int renglon = posicion(consulta, tabla.renglon);
+    const int concepto = posicion(consulta, tabla.concepto);
+    const int importe = posicion(consulta, tabla.importe);
+    const int descripcion = consulta.FieldIndex(QStringLiteral("descripcion"));
     int actual = primero;
     for (; !consulta.Eof(); consulta.Next()) {
-        const int codigo = consulta.FieldByIndex(campos.documento).AsInteger();
+        const int codigo = consulta.FieldByIndex(documento).AsInteger();
         actual = busco_documento(documentos, actual, codigo);
         for (int i = actual; i < documentos.Count() && documentos.get_item(i)->codigo == codigo; ++i) {
             TLineaDocumento* linea = documentos.get_item(i)->lineas.add();
-            linea->concepto = campos.concepto >= 0
-                                  ? consulta.FieldByIndex(campos.concepto).AsInteger()
-                                  : conceptos_notas.value(clave_linea(consulta.FieldByIndex(campos.factura).AsInteger(),
-                                                                      consulta.FieldByIndex(campos.renglon).AsInteger()));
-            linea->importe = consulta.FieldByIndex(campos.importe).AsFloat();
-            linea->descripcion = consulta.FieldByIndex(campos.descripcion).AsString();
+            linea->concepto = concepto >= 0 ? consulta.FieldByIndex(concepto).AsInteger()
+                                            : conceptos_notas.value(clave_linea(consulta.FieldByIndex(factura).AsInteger(),
+                                                                                consulta.FieldByIndex(renglon).AsInteger()));
+            linea->importe = consulta.FieldByIndex(importe).AsFloat();
+            linea->descripcion = consulta.FieldByIndex(descripcion).AsString();
         }
         ritmo.pulse();
     }
@@ -220,17 +245,7 @@ void TForm1::recorro_documentos(QProgressBar& barra, int tipo_doc, TDateTime des
 // are walked side by side.
 void TForm1::cargo_lineas_facturas(int primero, const QStringList& seleccion, EventPacer& ritmo)
 {
-    cons1->preparo(QStringList{QStringLiteral("select * from C0000015 where "), QStringLiteral("factura in ")}
-                   + seleccion + QStringList{QStringLiteral("order by factura, renglon")});
-    cons1->setActive(true);
-    if (cons1->Eof())
-        return;
-    CamposLinea campos;
-    campos.documento = cons1->FieldIndex(QStringLiteral("factura"));
-    campos.concepto = cons1->FieldIndex(QStringLiteral("concepto"));
-    campos.importe = cons1->FieldIndex(QStringLiteral("importe"));
-    campos.descripcion = cons1->FieldIndex(QStringLiteral("descripcion"));
-    cargo_lineas(documentos, primero, *cons1, campos, {}, ritmo);
+    cargo_lineas(documentos, primero, *cons1, kLineasFactura, seleccion, {}, ritmo);
 }
 
 // A note line takes the concept of the invoice line it points at (0 when there
@@ -256,18 +271,7 @@ void TForm1::cargo_lineas_notas(int primero, const QStringList& seleccion, Event
         }
     }
 
-    cons1->preparo(QStringList{QStringLiteral("select * from C0000023 where "), QStringLiteral("contado in ")}
-                   + seleccion + QStringList{QStringLiteral("order by contado, item")});
-    cons1->setActive(true);
-    if (cons1->Eof())
-        return;
-    CamposLinea campos;
-    campos.documento = cons1->FieldIndex(QStringLiteral("contado"));
-    campos.factura = cons1->FieldIndex(QStringLiteral("factura"));
-    campos.renglon = cons1->FieldIndex(QStringLiteral("ren_factura"));
-    campos.importe = cons1->FieldIndex(QStringLiteral("valor"));
-    campos.descripcion = cons1->FieldIndex(QStringLiteral("descripcion"));
-    cargo_lineas(documentos, primero, *cons1, campos, conceptos, ritmo);
+    cargo_lineas(documentos, primero, *cons1, kLineasNota, seleccion, conceptos, ritmo);
 }
 
 // The customer's error comes before the document type's, then the lines' in
