@@ -11,6 +11,7 @@
 namespace {
 // Branches per statement: SQLite takes at most 500 in one compound select.
 constexpr qsizetype kClientesPorSentencia = 100;
+constexpr qsizetype kConceptosPorSentencia = 1000;
 
 template <class Clave, class Leo>
 QString recuerdo(QHash<Clave, QString>& tabla, const Clave& clave, Leo&& leo)
@@ -102,6 +103,61 @@ void TCodigosComando::leo_tanda(const QStringList& nombres)
             cliente.codigo = texto_fijo(cliente.codigo, 12);
         }
         clientes_.insert(nombres[i], cliente);
+    }
+}
+
+void TCodigosComando::leo_conceptos(const QList<int>& conceptos)
+{
+    QList<int> faltan;
+    QSet<int> vistos;
+    for (const int concepto : conceptos)
+        if (!codigos_concepto_.contains(concepto) && !vistos.contains(concepto)) {
+            vistos.insert(concepto);
+            faltan << concepto;
+        }
+    if (faltan.isEmpty())
+        return;
+    // The first concept by the window's own lookup: a failure reads as it always has.
+    if (codigos_concepto_.isEmpty())
+        codigo_contable_concepto(faltan.takeFirst());
+    for (qsizetype i = 0; i < faltan.size(); i += kConceptosPorSentencia)
+        leo_tanda_conceptos(faltan.mid(i, kConceptosPorSentencia));
+}
+
+// The lookup's statement for a set of codes; the first row of a code wins. A
+// concept's name is kept only where the table has the column: otherwise its
+// own lookup, should it be needed, fails as it always has.
+void TCodigosComando::leo_tanda_conceptos(const QList<int>& conceptos)
+{
+    TOrvQuery& consulta = *ventana_.consDatos;
+    QStringList codigos;
+    for (const int concepto : conceptos)
+        codigos << QString::number(concepto);
+    consulta.preparo({QStringLiteral("select * from C0000010"),
+                      QStringLiteral("where codigo in (") + codigos.join(QLatin1Char(',')) + QLatin1Char(')')});
+    consulta.setActive(true);
+    QHash<int, QString> codigos_leidos;
+    QHash<int, QString> nombres_leidos;
+    if (!consulta.Eof()) {
+        const int codigo = consulta.FieldIndex(QStringLiteral("codigo"));
+        const int codext = consulta.FieldIndex(QStringLiteral("codext"));
+        const bool con_nombre = consulta.dataset()->fieldNames().contains(QStringLiteral("nombre"), Qt::CaseInsensitive);
+        const int nombre = con_nombre ? consulta.FieldIndex(QStringLiteral("nombre")) : -1;
+        for (; !consulta.Eof(); consulta.Next()) {
+            const int concepto = consulta.FieldByIndex(codigo).AsInteger();
+            if (codigos_leidos.contains(concepto))
+                continue;
+            codigos_leidos.insert(concepto, consulta.FieldByIndex(codext).AsString());
+            if (nombre >= 0)
+                nombres_leidos.insert(concepto, consulta.FieldByIndex(nombre).AsString());
+        }
+    }
+    for (const int concepto : conceptos) {
+        codigos_concepto_.insert(concepto, texto_fijo(codigos_leidos.value(concepto), 12));
+        if (!codigos_leidos.contains(concepto))
+            nombres_concepto_.insert(concepto, QStringLiteral("no se encontro: ") + QString::number(concepto));
+        else if (nombres_leidos.contains(concepto))
+            nombres_concepto_.insert(concepto, nombres_leidos.value(concepto));
     }
 }
 

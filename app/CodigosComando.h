@@ -5,6 +5,7 @@
 // customers after the first are read in sets that keep the server's matching
 // of names.
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,8 @@ public:
 
     // Reads the customers of these names that were not read yet.
     void leo_clientes(const QStringList& nombres);
+    // Reads the codes and names of these concepts that were not read yet.
+    void leo_conceptos(const QList<int>& conceptos);
 
     QString codigo_contable_cliente(const QString& cliente);
     const TDatosCliente& datos_cliente(const QString& cliente);
@@ -45,6 +48,7 @@ private:
     // One statement for the whole set, one branch per name.
     void leo_tanda(const QStringList& nombres);
     QString codigo_tipo_documento(int tipo);
+    void leo_tanda_conceptos(const QList<int>& conceptos);
 
     TForm1& ventana_;
     Clientes alcance_;

@@ -226,9 +226,15 @@ void TForm1::recorro_documentos(QProgressBar& barra, int tipo_doc, TDateTime des
             cargo_lineas_notas(primero, codigos_seleccion(tabla, condiciones), ritmo);
 
         QStringList clientes;
-        for (int i = primero; i < documentos.Count(); ++i)
-            clientes << documentos.get_item(i)->cliente;
+        QList<int> conceptos;
+        for (int i = primero; i < documentos.Count(); ++i) {
+            const TDocumento* documento = documentos.get_item(i);
+            clientes << documento->cliente;
+            for (int l = 0; l < documento->lineas.Count(); ++l)
+                conceptos << documento->lineas.get_item(l)->concepto;
+        }
         codigos.leo_clientes(clientes);
+        codigos.leo_conceptos(conceptos);
 
         for (; completos < documentos.Count(); ++completos) {
             verifico_documento(*documentos.get_item(completos), codigos);

@@ -28,13 +28,17 @@ void TForm1::btnGenerarArchivoClick()
         const QVector<TDocumento*> exportados = doy_documentos_a_exportar();
         TCodigosComando codigos(*this, TCodigosComando::Clientes::Completos);
         QStringList clientes;
+        QList<int> conceptos;
         qsizetype espacio = 0;
         for (const TDocumento* documento : exportados) {
             clientes << documento->cliente;
+            for (int l = 0; l < documento->lineas.Count(); ++l)
+                conceptos << documento->lineas.get_item(l)->concepto;
             espacio += espacio_registros(*documento);
         }
         archivo.reserve(espacio);
         codigos.leo_clientes(clientes);
+        codigos.leo_conceptos(conceptos);
         for (TDocumento* documento : exportados) {
             exporto_documento(documento, codigos);
             ritmo.pulse();

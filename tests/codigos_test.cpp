@@ -145,6 +145,18 @@ TEST_F(Codigos, ACommandReadsItsCustomersInSetsAsTheirLookupsWould)
     EXPECT_EQ(scriptedDialogs().shown.size(), 0);
 }
 
+TEST_F(Codigos, ACommandReadsItsConceptsInSetsAsTheirLookupsWould)
+{
+    const QList<int> conceptos = {57, 10, 11, 0, -3, 10, 57};
+    TCodigosComando codigos(ventana, TCodigosComando::Clientes::SoloCodigo);
+    codigos.leo_conceptos(conceptos);
+    for (const int concepto : conceptos) {
+        SCOPED_TRACE(concepto);
+        EXPECT_EQ(codigos.codigo_contable_concepto(concepto), ventana.doy_codigo_contable_concepto(concepto));
+        EXPECT_EQ(codigos.nombre_concepto(concepto), ventana.doy_nombre_concepto(concepto));
+    }
+}
+
 TEST_F(Codigos, ConceptLookups)
 {
     EXPECT_EQ(ventana.doy_codigo_contable_concepto(10), QStringLiteral("7.1         "));
