@@ -188,7 +188,18 @@ QString doy_directorio_windows()
     return propio.isEmpty() ? QStringLiteral("/etc") : propio;
 }
 
+namespace {
+// Read once: after the program file is replaced while it runs (an upgrade),
+// /proc/self/exe no longer names it.
+const QString& nombre_programa_al_inicio()
+{
+    static const QString nombre = nombre_base(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    return nombre;
+}
+[[maybe_unused]] const QString& kNombrePrograma = nombre_programa_al_inicio();
+}  // namespace
+
 QString doy_nombre_programa()
 {
-    return nombre_base(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    return nombre_programa_al_inicio();
 }

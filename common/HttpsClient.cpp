@@ -2,8 +2,13 @@
 #include "Funciones.h"
 #include "Registry.h"
 
+#include "FileDescriptor.h"
+
 #include <QFile>
+#include <cerrno>
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <memory>
 #include <stdexcept>
 
@@ -71,6 +76,31 @@ QString archivoCaExtra()
         return {};
     return registry.ReadString(kExtraCaValue).value_or(QString());
 }
+
+// Far above any authority file; a larger one is no certificate file.
+constexpr qint64 kMaxCaFile = 4 * 1024 * 1024;
+
+// The content of a regular file of at most kMaxCaFile bytes; empty for anything
+// else (a device or a FIFO is never read, and opening never waits for a writer).
+QByteArray leoArchivoRegular(const QString& path)
+{
+    const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxCaFile)
+        return {};
+    QByteArray content(qsizetype(info.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < content.size()) {
+        const ssize_t got = ::read(file.get(), content.data() + done, size_t(content.size() - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    content.truncate(done);
+    return content;
+}
 }  // namespace
 
 struct THttpsClient::Body {
@@ -97,7 +127,6 @@ THttpsClient::THttpsClient() : curl_(nuevoHandle(), curl_easy_cleanup), Ss(std::
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 120L);
     // An empty name switches the cookie engine on without reading a file.
     curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
-    seteo_certificados();
     seteo_proxy();
 }
 
@@ -106,12 +135,16 @@ THttpsClient::~THttpsClient() = default;
 void THttpsClient::seteo_certificados()
 {
     // Server certificates are always verified (libcurl's default); an extra
-    // authority is added to the system's store, never put in its place.
+    // authority is added to the system's store, never put in its place. Read at
+    // the first HTTPS request only: most connections never make one.
+    if (certificadosLeidos_)
+        return;
+    certificadosLeidos_ = true;
     const QString extra = archivoCaExtra();
     if (extra.isEmpty())
         return;
-    QFile extraFile(extra);
-    if (!extraFile.open(QIODevice::ReadOnly))
+    const QByteArray extraPem = leoArchivoRegular(extra);
+    if (extraPem.isEmpty())
         return;
     char* systemBundle = nullptr;
     curl_easy_getinfo(curl_.get(), CURLINFO_CAINFO, &systemBundle);
@@ -121,7 +154,7 @@ void THttpsClient::seteo_certificados()
         if (system.open(QIODevice::ReadOnly))
             pem = system.readAll() + '\n';
     }
-    pem += extraFile.readAll();
+    pem += extraPem;
     curl_blob blob{pem.data(), size_t(pem.size()), CURL_BLOB_COPY};
     curl_easy_setopt(curl_.get(), CURLOPT_CAINFO_BLOB, &blob);
 }
@@ -198,6 +231,8 @@ QString THttpsClient::textoRespuesta()
 bool THttpsClient::envio(Method method, const QString& url, const Body& body)
 {
     CURL* c = curl_.get();
+    if (url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive))
+        seteo_certificados();
     curl_easy_setopt(c, CURLOPT_URL, url.toUtf8().constData());
     // Setting the form first: clearing it would otherwise choose the method.
     curl_easy_setopt(c, CURLOPT_MIMEPOST, body.form);

@@ -86,4 +86,5 @@ private:
     std::unique_ptr<void, void (*)(void*)> curl_;
     StringList FHeaders;
     std::unique_ptr<QBuffer> Ss;
+    bool certificadosLeidos_ = false;
 };

@@ -8,13 +8,45 @@
 namespace {
 QAtomicInteger<quint64> connectionCounter;
 
-// Key=value pairs of a connection string such as "Provider=...;Data Source=...".
+// The value of a key in a connection string such as "Provider=...;Data Source=...";
+// a value between braces may hold ";" and writes "}" as "}}".
 QString connectionStringValue(const QString& text, const QString& key)
 {
-    for (const QString& part : text.split(QLatin1Char(';'))) {
-        const qsizetype eq = part.indexOf(QLatin1Char('='));
-        if (eq >= 0 && part.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
-            return part.mid(eq + 1);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype eq = text.indexOf(QLatin1Char('='), i);
+        if (eq < 0)
+            return {};
+        const qsizetype semicolon = text.indexOf(QLatin1Char(';'), i);
+        if (semicolon >= 0 && semicolon < eq) {
+            i = semicolon + 1;
+            continue;
+        }
+        const QString name = text.mid(i, eq - i).trimmed();
+        QString value;
+        i = eq + 1;
+        if (i < text.size() && text[i] == QLatin1Char('{')) {
+            for (++i; i < text.size(); ++i) {
+                if (text[i] == QLatin1Char('}')) {
+                    if (i + 1 < text.size() && text[i + 1] == QLatin1Char('}')) {
+                        value += QLatin1Char('}');
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += text[i];
+            }
+            const qsizetype end = text.indexOf(QLatin1Char(';'), i);
+            i = end < 0 ? text.size() : end + 1;
+        } else {
+            const qsizetype end = text.indexOf(QLatin1Char(';'), i);
+            value = text.mid(i, end < 0 ? -1 : end - i);
+            i = end < 0 ? text.size() : end + 1;
+        }
+        if (name.compare(key, Qt::CaseInsensitive) == 0)
+            return value;
     }
     return {};
 }
@@ -26,9 +58,20 @@ QString sqlErrorText(const QSqlError& error)
     return text.isEmpty() ? error.text().trimmed() : text;
 }
 
+QString odbcAttributeValue(const QString& value)
+{
+    const bool plain = !value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('{'))
+        && !value.contains(QLatin1Char('}')) && value.trimmed() == value;
+    if (plain)
+        return value;
+    QString braced = value;
+    braced.replace(QLatin1String("}"), QLatin1String("}}"));
+    return QLatin1Char('{') + braced + QLatin1Char('}');
+}
+
 QString accessFileConnectString(const QString& path)
 {
-    return QStringLiteral("DRIVER={MDBTools};DBQ=%1").arg(path);
+    return QStringLiteral("DRIVER={MDBTools};DBQ=") + odbcAttributeValue(path);
 }
 
 OdbcConnection::OdbcConnection()
@@ -81,9 +124,11 @@ void OdbcConnection::DoConnect()
     const OdbcTarget where = target();
     if (where.databaseName.isEmpty())
         throw EDatabaseError(QStringLiteral("No data source or database file to connect to"));
+    // The ODBC driver appends "UID=" and "PWD=" unchanged: a value holding ";" or
+    // a brace would end early or add attributes of its own, so it goes braced.
     db.setDatabaseName(where.databaseName);
-    db.setUserName(where.user);
-    db.setPassword(where.password);
+    db.setUserName(odbcAttributeValue(where.user));
+    db.setPassword(odbcAttributeValue(where.password));
     if (!db.open())
         throw EDatabaseError(sqlErrorText(db.lastError()));
 }

@@ -109,5 +109,9 @@ protected:
     OdbcTarget target() const override;
 };
 
+// A value as one connection-string attribute: between braces, with "}" doubled,
+// when it holds ";" or a brace or starts or ends with a blank; otherwise unchanged.
+QString odbcAttributeValue(const QString& value);
+
 // DSN-less connect string for a Microsoft Access file through the MDBTools driver.
 QString accessFileConnectString(const QString& path);
