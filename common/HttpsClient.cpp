@@ -19,6 +19,9 @@ const QString kProxyKey = QStringLiteral("Software\\Orvandel\\Proxy");
 // An extra certificate authority (PEM file) trusted beside the system's own.
 const QString kHttpsKey = QStringLiteral("Software\\Orvandel\\Https");
 const QString kExtraCaValue = QStringLiteral("CAFILE");
+// The largest answer body kept, in MB; larger answers fail the request.
+const QString kMaxRespuestaValue = QStringLiteral("MAX_RESPUESTA_MB");
+constexpr qint64 kMaxRespuestaPorDefecto = 64;
 
 CURL* nuevoHandle()
 {
@@ -69,6 +72,16 @@ ListaCabeceras lista_cabeceras(const QStringList& lines)
     return lista;
 }
 
+qint64 maximoRespuesta()
+{
+    Registry registry;
+    qint64 megas = kMaxRespuestaPorDefecto;
+    if (registry.OpenKey(kHttpsKey, false))
+        if (const std::optional<qint32> valor = registry.ReadInteger(kMaxRespuestaValue); valor && *valor > 0)
+            megas = *valor;
+    return megas * 1024 * 1024;
+}
+
 QString archivoCaExtra()
 {
     Registry registry;
@@ -109,7 +122,8 @@ struct THttpsClient::Body {
     curl_mime* form = nullptr;
 };
 
-THttpsClient::THttpsClient() : curl_(nuevoHandle(), curl_easy_cleanup), Ss(std::make_unique<QBuffer>())
+THttpsClient::THttpsClient()
+    : curl_(nuevoHandle(), curl_easy_cleanup), Ss(std::make_unique<QBuffer>()), maximoRespuesta_(maximoRespuesta())
 {
     if (!curl_)
         throw std::runtime_error("libcurl could not create a transfer handle");
@@ -212,7 +226,14 @@ void THttpsClient::SetDnaPass()
 
 size_t THttpsClient::recibo(char* data, size_t size, size_t count, void* client)
 {
-    return size_t(static_cast<THttpsClient*>(client)->Ss->write(data, qint64(size * count)));
+    THttpsClient& self = *static_cast<THttpsClient*>(client);
+    const qint64 bytes = qint64(size * count);
+    // Returning less than was given makes libcurl abort the transfer.
+    if (self.Ss->size() + bytes > self.maximoRespuesta_) {
+        self.respuestaExcedida_ = true;
+        return 0;
+    }
+    return size_t(self.Ss->write(data, bytes));
 }
 
 void THttpsClient::vacioRespuesta()
@@ -259,12 +280,29 @@ bool THttpsClient::envio(Method method, const QString& url, const Body& body)
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
     vacioRespuesta();
+    ErrorTransferencia.clear();
+    respuestaExcedida_ = false;
+    char detalle[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detalle);
     const CURLcode result = curl_easy_perform(c);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
     if (body.form)
         curl_easy_setopt(c, CURLOPT_MIMEPOST, nullptr);
-    if (result != CURLE_OK)
+    if (result != CURLE_OK) {
+        if (respuestaExcedida_) {
+            // Part of an answer is no answer.
+            vacioRespuesta();
+            ErrorTransferencia = QStringLiteral("La respuesta de %1 supera el máximo de %2 MB (ajuste %3)")
+                                     .arg(url)
+                                     .arg(maximoRespuesta_ / (1024 * 1024))
+                                     .arg(kMaxRespuestaValue);
+        } else {
+            ErrorTransferencia = QStringLiteral("No se pudo completar la solicitud a %1: %2")
+                                     .arg(url, QString::fromUtf8(*detalle ? detalle : curl_easy_strerror(result)));
+        }
         return false;
+    }
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     httpRes = int(status);

@@ -67,6 +67,9 @@ public:
     void setHeaders(const StringList& value) { FHeaders = value; }
 
     int httpRes = 0;
+    // Why the last request got no answer (transfer failure, answer over the size
+    // bound); empty when the server answered.
+    QString ErrorTransferencia;
     QString SoapAction;
     QString Authorization;
 
@@ -87,4 +90,6 @@ private:
     StringList FHeaders;
     std::unique_ptr<QBuffer> Ss;
     bool certificadosLeidos_ = false;
+    qint64 maximoRespuesta_;
+    bool respuestaExcedida_ = false;
 };

@@ -43,9 +43,12 @@ QVariant valor_celda(const pugi::xml_node& celda, TFieldType tipo)
     case ftCurrency:
         return xml_doy_real(celda, valor);
     case ftDate:
-    case ftTime:
     case ftDateTime:
         return QtFromDateTime(xml_doy_fecha(celda, valor, QStringLiteral("yyyyMMdd")));
+    case ftTime:
+        // A time of day read through a date pattern is always midnight, and a
+        // time of day carries no date.
+        return QtFromDateTime(0);
     default:
         return {};
     }

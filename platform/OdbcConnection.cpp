@@ -2,6 +2,11 @@
 #include "DatabaseError.h"
 
 #include <QAtomicInteger>
+#include <QSqlDriver>
+
+#include <memory>
+#include <sql.h>
+#include <sqlext.h>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -146,7 +151,36 @@ bool OdbcConnection::Connected() const
 
 QStringList OdbcConnection::TableNames() const
 {
-    return database().tables(QSql::Tables) + database().tables(QSql::Views);
+    // Asked for the open database's catalog: with none named, some drivers
+    // (MariaDB) list the tables of every database on the server.
+    const QSqlDatabase db = database();
+    if (!db.isOpen())
+        return {};
+    const QVariant handle = db.driver()->handle();
+    SQLHDBC connection = *static_cast<const SQLHDBC*>(handle.constData());
+    SQLCHAR catalog[512] = {0};
+    SQLINTEGER catalogLength = 0;
+    if (!SQL_SUCCEEDED(SQLGetConnectAttr(connection, SQL_ATTR_CURRENT_CATALOG, catalog, sizeof catalog - 1,
+                                         &catalogLength)))
+        catalog[0] = 0;
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement)))
+        throw EDatabaseError(QStringLiteral("Cannot list the tables of the database"));
+    const std::unique_ptr<void, void (*)(void*)> owner(statement, [](void* h) { SQLFreeHandle(SQL_HANDLE_STMT, h); });
+    SQLCHAR types[] = "TABLE,VIEW";
+    const SQLRETURN listed = SQLTables(statement, catalog[0] ? catalog : nullptr, catalog[0] ? SQL_NTS : 0, nullptr, 0,
+                                      nullptr, 0, types, SQL_NTS);
+    if (!SQL_SUCCEEDED(listed))
+        throw EDatabaseError(QStringLiteral("Cannot list the tables of the database"));
+    QStringList names;
+    SQLCHAR name[512];
+    SQLLEN nameLength = 0;
+    while (SQL_SUCCEEDED(SQLFetch(statement))) {
+        if (SQL_SUCCEEDED(SQLGetData(statement, 3, SQL_C_CHAR, name, sizeof name, &nameLength))
+            && nameLength != SQL_NULL_DATA)
+            names << QString::fromUtf8(reinterpret_cast<const char*>(name));
+    }
+    return names;
 }
 
 void OdbcConnection::StartTransaction()

@@ -68,20 +68,30 @@ void OdbcDataset::open()
     position_ = 0;
     rows_.clear();
     if (cursor_ == Cursor::Client) {
-        while (query_.next()) {
-            fetchCurrent();
+        while (nextRow())
             rows_.append(row_);
-        }
         query_.finish();
         eof_ = rows_.isEmpty();
         row_ = eof_ ? QVector<QVariant>() : rows_.first();
         return;
     }
-    eof_ = !query_.next();
-    if (!eof_)
+    eof_ = !nextRow();
+}
+
+bool OdbcDataset::nextRow()
+{
+    if (query_.next()) {
         fetchCurrent();
-    else if (query_.lastError().isValid())
-        throw EDatabaseError(sqlErrorText(query_.lastError()));
+        return true;
+    }
+    // The driver's end of rows and its fetch errors both end next(); only the
+    // error leaves lastError set, and it must not read as the end of the rows.
+    if (query_.lastError().isValid()) {
+        const QString text = sqlErrorText(query_.lastError());
+        setActive(false);
+        throw EDatabaseError(text);
+    }
+    return false;
 }
 
 void OdbcDataset::fetchCurrent()
@@ -112,9 +122,7 @@ void OdbcDataset::Next()
             row_ = rows_[position_];
         return;
     }
-    eof_ = !query_.next();
-    if (!eof_)
-        fetchCurrent();
+    eof_ = !nextRow();
 }
 
 void OdbcDataset::First()
@@ -143,10 +151,8 @@ void OdbcDataset::Last()
         row_ = rows_.last();
         return;
     }
-    while (query_.next()) {
-        fetchCurrent();
+    while (nextRow())
         ++position_;
-    }
 }
 
 int OdbcDataset::RecordCount() const

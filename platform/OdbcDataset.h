@@ -39,6 +39,8 @@ public:
 private:
     void open();
     void fetchCurrent();
+    // Fetches the next row into row_; false at the end of the rows; raises on a fetch error.
+    bool nextRow();
 
     OdbcConnection& connection_;
     Cursor cursor_;
