@@ -55,18 +55,29 @@ QString connectionStringValue(const QString& text, const QString& key)
     }
     return {};
 }
+
+// The ODBC connection handle under an open Qt connection.
+SQLHDBC odbcHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    return *static_cast<const SQLHDBC*>(handle.constData());
+}
 }  // namespace
 
 QString sqlErrorText(const QSqlError& error)
 {
-    const QString text = error.databaseText().trimmed();
-    return text.isEmpty() ? error.text().trimmed() : text;
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    // An error box is never empty, even when the driver gave no words.
+    return text.isEmpty() ? QStringLiteral("La base de datos no pudo ejecutar la instrucción y no dio el motivo")
+                          : text;
 }
 
 QString odbcAttributeValue(const QString& value)
 {
     const bool plain = !value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('{'))
-        && !value.contains(QLatin1Char('}')) && value.trimmed() == value;
+        && !value.contains(QLatin1Char('}'));
     if (plain)
         return value;
     QString braced = value;
@@ -140,6 +151,7 @@ void OdbcConnection::DoConnect()
 
 void OdbcConnection::Close()
 {
+    reconnectPending_ = false;
     QSqlDatabase db = database();
     db.close();
 }
@@ -156,8 +168,7 @@ QStringList OdbcConnection::TableNames() const
     const QSqlDatabase db = database();
     if (!db.isOpen())
         return {};
-    const QVariant handle = db.driver()->handle();
-    SQLHDBC connection = *static_cast<const SQLHDBC*>(handle.constData());
+    SQLHDBC connection = odbcHandle(db);
     SQLCHAR catalog[512] = {0};
     SQLINTEGER catalogLength = 0;
     if (!SQL_SUCCEEDED(SQLGetConnectAttr(connection, SQL_ATTR_CURRENT_CATALOG, catalog, sizeof catalog - 1,
@@ -188,6 +199,7 @@ void OdbcConnection::StartTransaction()
     QSqlDatabase db = database();
     if (!db.transaction())
         throw EDatabaseError(sqlErrorText(db.lastError()));
+    inTransaction_ = true;
 }
 
 void OdbcConnection::Commit()
@@ -195,13 +207,41 @@ void OdbcConnection::Commit()
     QSqlDatabase db = database();
     if (!db.commit())
         throw EDatabaseError(sqlErrorText(db.lastError()));
+    inTransaction_ = false;
 }
 
 void OdbcConnection::Rollback()
 {
     QSqlDatabase db = database();
+    inTransaction_ = false;
     if (!db.rollback())
         throw EDatabaseError(sqlErrorText(db.lastError()));
+}
+
+bool OdbcConnection::lost() const
+{
+    const QSqlDatabase db = database();
+    if (!db.isOpen())
+        return false;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return SQL_SUCCEEDED(SQLGetConnectAttr(odbcHandle(db), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr))
+        && dead == SQL_CD_TRUE;
+}
+
+void OdbcConnection::reconnect()
+{
+    ++generation_;
+    Close();
+    inTransaction_ = false;
+    reconnectPending_ = true;
+    try {
+        DoConnect();
+        reconnectPending_ = false;
+    } catch (const EDatabaseError& error) {
+        throw EDatabaseError(QStringLiteral("Se perdió la conexión con la base de datos %1 y no se puede volver a "
+                                            "conectar: %2")
+                                 .arg(target().databaseName, error.message()));
+    }
 }
 
 OdbcTarget FireDacConnection::target() const

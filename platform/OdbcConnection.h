@@ -43,6 +43,20 @@ public:
     void StartTransaction();
     void Commit();
     void Rollback();
+    bool inTransaction() const { return inTransaction_; }
+
+    // After a failed statement: whether the connection itself is gone (the
+    // server restarted or ended it). Drivers that cannot tell answer false.
+    bool lost() const;
+    // Opens the connection again with the same data source and credentials;
+    // raises EDatabaseError saying so when the database cannot be reached.
+    // A transaction that was open is gone with the old connection.
+    void reconnect();
+    // Lost, and not made again yet: the next statement tries again. A connection
+    // closed on purpose is not pending.
+    bool reconnectPending() const { return reconnectPending_; }
+    // Counts the reconnections: a result of an earlier generation is gone.
+    quint64 generation() const { return generation_; }
 
     QSqlDatabase database() const;
 
@@ -54,6 +68,9 @@ protected:
 private:
     QString name_;
     QString qtName_;
+    bool inTransaction_ = false;
+    bool reconnectPending_ = false;
+    quint64 generation_ = 0;
 };
 
 // Kept as the data-access code sets them; the ODBC stand-in reads none of them.
@@ -110,7 +127,7 @@ protected:
 };
 
 // A value as one connection-string attribute: between braces, with "}" doubled,
-// when it holds ";" or a brace or starts or ends with a blank; otherwise unchanged.
+// when it holds ";" or a brace; otherwise unchanged.
 QString odbcAttributeValue(const QString& value);
 
 // DSN-less connect string for a Microsoft Access file through the MDBTools driver.

@@ -38,7 +38,8 @@ void OdbcDataset::setActive(bool value)
         open();
         return;
     }
-    query_.finish();
+    // Released, never finished: a result of a connection made again since holds
+    // a handle the driver may have given to another statement.
     query_ = QSqlQuery();
     active_ = false;
     eof_ = true;
@@ -46,18 +47,35 @@ void OdbcDataset::setActive(bool value)
     row_.clear();
 }
 
+void OdbcDataset::requireConnection()
+{
+    if (connection_.Connected())
+        return;
+    if (!connection_.reconnectPending())
+        throw EDatabaseError(QStringLiteral("The connection is not open"));
+    connection_.reconnect();
+}
+
 void OdbcDataset::open()
 {
-    if (!connection_.Connected())
-        throw EDatabaseError(QStringLiteral("The connection is not open"));
+    requireConnection();
     query_ = QSqlQuery(connection_.database());
     query_.setForwardOnly(true);
-    if (!execCounted(query_, sql_.Text()))
-        throw EDatabaseError(sqlErrorText(query_.lastError()));
+    if (!execCounted(query_, sql_.Text())) {
+        const QSqlError error = query_.lastError();
+        if (!reconnectIfLost(error))
+            throw EDatabaseError(sqlErrorText(error));
+        // Reading again on the new connection changes nothing in the database.
+        query_ = QSqlQuery(connection_.database());
+        query_.setForwardOnly(true);
+        if (!execCounted(query_, sql_.Text()))
+            throw EDatabaseError(sqlErrorText(query_.lastError()));
+    }
     if (!query_.isSelect()) {
         query_ = QSqlQuery();
         throw EDatabaseError(QStringLiteral("The statement returns no result set"));
     }
+    generation_ = connection_.generation();
     const QSqlRecord record = query_.record();
     defs_.clear();
     for (int i = 0; i < record.count(); ++i) {
@@ -70,7 +88,7 @@ void OdbcDataset::open()
     if (cursor_ == Cursor::Client) {
         while (nextRow())
             rows_.append(row_);
-        query_.finish();
+        query_ = QSqlQuery();
         eof_ = rows_.isEmpty();
         row_ = eof_ ? QVector<QVariant>() : rows_.first();
         return;
@@ -80,6 +98,11 @@ void OdbcDataset::open()
 
 bool OdbcDataset::nextRow()
 {
+    if (generation_ != connection_.generation()) {
+        setActive(false);
+        throw EDatabaseError(QStringLiteral("Se perdió la conexión con la base de datos mientras se leían las filas; "
+                                            "se volvió a conectar y la lectura debe empezar de nuevo"));
+    }
     if (query_.next()) {
         fetchCurrent();
         return true;
@@ -166,10 +189,35 @@ int OdbcDataset::RecordCount() const
 
 void OdbcDataset::ExecSQL()
 {
-    if (!connection_.Connected())
-        throw EDatabaseError(QStringLiteral("The connection is not open"));
+    requireConnection();
     setActive(false);
     QSqlQuery statement(connection_.database());
-    if (!execCounted(statement, sql_.Text()))
-        throw EDatabaseError(sqlErrorText(statement.lastError()));
+    if (execCounted(statement, sql_.Text()))
+        return;
+    const QSqlError error = statement.lastError();
+    // A statement the driver never received (no words from it) may run on the
+    // new connection; one that reached it may have run before the connection broke.
+    const bool neverSent = error.databaseText().trimmed().isEmpty() && error.driverText().trimmed().isEmpty();
+    if (!reconnectIfLost(error))
+        throw EDatabaseError(sqlErrorText(error));
+    if (!neverSent)
+        throw EDatabaseError(QStringLiteral("Se perdió la conexión con la base de datos (%1). Se volvió a conectar, "
+                                            "pero la instrucción no se repitió: puede haberse ejecutado o no.")
+                                 .arg(sqlErrorText(error)));
+    QSqlQuery again(connection_.database());
+    if (!execCounted(again, sql_.Text()))
+        throw EDatabaseError(sqlErrorText(again.lastError()));
+}
+
+bool OdbcDataset::reconnectIfLost(const QSqlError& error)
+{
+    if (!connection_.lost())
+        return false;
+    const bool inTransaction = connection_.inTransaction();
+    connection_.reconnect();
+    if (inTransaction)
+        throw EDatabaseError(QStringLiteral("Se perdió la conexión con la base de datos durante una transacción (%1). "
+                                            "Se volvió a conectar; los cambios de la transacción no se guardaron.")
+                                 .arg(sqlErrorText(error)));
+    return true;
 }

@@ -3,6 +3,7 @@
 // or execute a statement that yields none. Statements go as plain text.
 #include "Dataset.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 class OdbcConnection;
@@ -39,6 +40,12 @@ public:
 private:
     void open();
     void fetchCurrent();
+    // An open connection, or one lost earlier and made again now; raises otherwise.
+    void requireConnection();
+    // After a failed statement: when the connection was lost, opens it again
+    // once and answers true (the statement may be run again); raises in words
+    // when it cannot, or when a transaction was lost with it.
+    bool reconnectIfLost(const QSqlError& error);
     // Fetches the next row into row_; false at the end of the rows; raises on a fetch error.
     bool nextRow();
 
@@ -51,5 +58,6 @@ private:
     QVector<QVariant> row_;
     QVector<QVector<QVariant>> rows_;  // client cursor only
     int position_ = 0;                  // rows passed so far
+    quint64 generation_ = 0;            // of the connection the result came from
     bool eof_ = true;
 };

@@ -321,3 +321,26 @@ TEST_F(Busqueda, AFailedStatementKeepsWhatWasLoadedListed)
     EXPECT_TRUE(barra()->isHidden());
     EXPECT_TRUE(ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->isEnabled());
 }
+
+// The server ends the window's connections between two searches, as a restart
+// does: the next search connects again, with the same data source and user, and lists.
+TEST_F(Busqueda, ASearchAfterTheConnectionsWereLostConnectsAgain)
+{
+    factura(1, "2024-03-05");
+    nota(3, "2024-03-07");
+    busco(ventana, QStringLiteral("01/03/2024"), QStringLiteral("31/03/2024"));
+    ASSERT_EQ(codigos(), (QList<int>{1, 3}));
+    for (DBConn* conexion : {db_fact, db_depo}) {
+        TOrvQuery propia(conexion);
+        propia.preparo({QStringLiteral("select connection_id()")});
+        propia.setActive(true);
+        suite->ejecuto({QStringLiteral("KILL ") + propia.Fields().first().AsString()});
+    }
+    scriptedDialogs().clear();
+
+    busco(ventana, QStringLiteral("01/03/2024"), QStringLiteral("31/03/2024"));
+
+    EXPECT_TRUE(scriptedDialogs().shown.isEmpty()) << scriptedDialogs().last("error").toStdString();
+    EXPECT_EQ(codigos(), (QList<int>{1, 3}));
+    EXPECT_EQ(lista(ventana)->topLevelItemCount(), 2);
+}
