@@ -5,6 +5,7 @@
 #include "OrvQuery.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class DBConn;
@@ -76,7 +77,10 @@ public:
 private:
     void inicio();
     bool existen_tablas();
+    bool existe_tabla(const QString& tabla, const QString& condicion);
     void creo_tablas();
+    // Creates a table, and seeds it only when this copy created it.
+    void creo_tabla(const QString& tabla, const QString& columnas, const std::function<void()>& semillas);
     void registro_pc();
     void ejecuto(const QStringList& lineas);
     // Opens the statement on a query; true when it has a first row.
