@@ -3,7 +3,10 @@
 #include "ScriptedDialogs.h"
 #include "TestDatabases.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 namespace {
 void sentencia(TOrvQuery& q, const QStringList& lines)
@@ -272,4 +275,59 @@ TEST(NombresDeCampo, DbaseCutsToTenCharacters)
     EXPECT_EQ(q.FieldName("descripcion_larga"), QStringLiteral("descripcio"));
     q.setDriver("dbf");
     EXPECT_EQ(q.FieldName("descripcion_larga"), QStringLiteral("descripcion_larga"));
+}
+
+// SQLite steps one row per fetch with StepAPI=1: the error of a later row comes
+// from the fetch, and must not read as the end of the rows.
+TEST(ErrorAlLeer, FetchErrorRaisesForEveryCursor)
+{
+    QTemporaryDir carpeta;
+    addUserDataSource(QStringLiteral("CONSULTA_PASO_A_PASO"), QStringLiteral("SQLite3"),
+                      {QStringLiteral("Database=") + carpeta.filePath(QStringLiteral("pasos.db")),
+                       QStringLiteral("StepAPI=1")});
+    execOn(QStringLiteral("CONSULTA_PASO_A_PASO"),
+           {QStringLiteral("create table pasos (n integer)"), QStringLiteral("insert into pasos values (1)"),
+            QStringLiteral("insert into pasos values (2)"), QStringLiteral("insert into pasos values (3)")});
+    // abs() of the smallest integer overflows, on the second row only.
+    const QStringList falla = {QStringLiteral("select case when n = 2 then abs(-9223372036854775808) else n end as v"),
+                               QStringLiteral("from pasos order by n")};
+    for (const TDBAccess kind : {BDFireDac, BDSqlConn, BDAdo}) {
+        DBConn db;
+        TDBParameters parameters;
+        parameters.Alias = QStringLiteral("CONSULTA_PASO_A_PASO");
+        parameters.Tipo = kind;
+        ASSERT_TRUE(db.Connect(parameters));
+        TOrvQuery q(&db);
+        q.preparo(falla);
+        EXPECT_THROW(
+            {
+                q.setActive(true);
+                while (!q.Eof())
+                    q.Next();
+            },
+            EDatabaseError)
+            << "kind " << kind;
+    }
+}
+
+// At midnight of 8 September 2024 the clocks of Santiago jumped to 01:00: a date is still its day.
+TEST(FechaSinZona, DateColumnOnADayWithoutLocalMidnight)
+{
+    const QByteArray antes = qgetenv("TZ");
+    qputenv("TZ", "America/Santiago");
+    tzset();
+    execOn(kMariaDbAlias, {QStringLiteral("drop table if exists consulta_fechas"),
+                           QStringLiteral("create table consulta_fechas (dia date)"),
+                           QStringLiteral("insert into consulta_fechas values ('2024-09-08')")});
+    TOrvQuery q(&testConnection(kMariaDbAlias));
+    q.preparo({QStringLiteral("select dia from consulta_fechas")});
+    q.setActive(true);
+    const TDateTime dia = q.FieldByName(QStringLiteral("dia")).AsDateTime();
+    if (antes.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", antes);
+    tzset();
+    EXPECT_EQ(dia, EncodeDate(2024, 9, 8));
+    EXPECT_EQ(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn"), dia), QStringLiteral("08/09/2024 00:00"));
 }
