@@ -17,6 +17,7 @@
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <ctime>
 
 namespace {
 const QLatin1String kExportHeader("Windows Registry Editor Version 5.00");
@@ -313,6 +314,17 @@ struct HiveCache {
     bool valid = false;
 };
 
+// File time stamps come from a coarse clock: a file changed in the current tick
+// may change again without its stamp moving, so its version is not trusted yet.
+bool recentlyModified(const FileVersion& version)
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    const qint64 ageNs = (qint64(now.tv_sec) - version.modified.tv_sec) * 1000000000
+        + (now.tv_nsec - version.modified.tv_nsec);
+    return ageNs < 50 * 1000000;
+}
+
 HiveCache& hiveCache()
 {
     static HiveCache cache;
@@ -356,7 +368,7 @@ Hive loadHive(Read how = Read::Cached)
         cache.path = path;
         cache.version = *version;
         cache.hive = hive;
-        cache.valid = true;
+        cache.valid = !recentlyModified(*version);
     }
     return hive;
 }
