@@ -6,6 +6,7 @@
 #include "TestDatabases.h"
 
 #include <QRegularExpression>
+#include <QSettings>
 #include <gtest/gtest.h>
 
 TEST(Conexion, DataSourceNameWithDefaultedCredentials)
@@ -155,6 +156,32 @@ TEST(TipoMotor, UserListThenSystemList)
     EXPECT_EQ(doy_tipo_motor(QStringLiteral("EN_AMBAS")), QStringLiteral("ACCESS"));
     EXPECT_EQ(doy_tipo_motor(QStringLiteral("EN_NINGUNA")), QString());
     EXPECT_EQ(doy_tipo_motor(QString()), QString());
+}
+
+// odbc.ini may name the driver by its library's path: the entry of odbcinst.ini
+// that registers that library gives the dialect.
+TEST(TipoMotor, DriverNamedByItsLibraryPath)
+{
+    QSettings drivers(qEnvironmentVariable("ODBCSYSINI") + QStringLiteral("/odbcinst.ini"), QSettings::IniFormat);
+    drivers.beginGroup(QStringLiteral("MySQL ODBC 3.1 Driver (MariaDB Connector)"));
+    const QString library = drivers.value(QStringLiteral("Driver")).toString();
+    ASSERT_FALSE(library.isEmpty());
+    QSettings sources(qEnvironmentVariable("ODBCSYSINI") + QStringLiteral("/odbc.ini"), QSettings::IniFormat);
+    sources.beginGroup(kMariaDbAlias);
+    addUserDataSource(QStringLiteral("POR_RUTA"), library,
+                      {QStringLiteral("Server=") + sources.value(QStringLiteral("Server")).toString(),
+                       QStringLiteral("Port=") + sources.value(QStringLiteral("Port")).toString(),
+                       QStringLiteral("Database=varnel_test")});
+    addUserDataSource(QStringLiteral("RUTA_SIN_ENTRADA"), QStringLiteral("/usr/lib/odbc/libninguno.so"));
+
+    EXPECT_EQ(doy_tipo_motor(QStringLiteral("POR_RUTA")), QStringLiteral("MYSQL"));
+    EXPECT_EQ(doy_tipo_motor(QStringLiteral("RUTA_SIN_ENTRADA")), QString());
+    DBConn db;
+    TDBParameters parameters;
+    parameters.Alias = QStringLiteral("POR_RUTA");
+    ASSERT_TRUE(db.Connect(parameters));
+    TOrvQuery q(&db);
+    EXPECT_EQ(q.fecha_sql(EncodeDate(2024, 3, 5)), QStringLiteral("'2024-03-05 00:00:00'"));
 }
 
 TEST(CadenaSql, QuotesRemovedAndOptions)
