@@ -127,6 +127,7 @@ bool TForm1::FormCreate(const QStringList& argumentos)
     documentos.Clear();
     archivo.clear();
     id_exportacion = 1;
+    recupero_exportacion();
     return true;
 }
 

@@ -74,10 +74,14 @@ public:
     void cargo_notas(QProgressBar& barra, TDateTime desde, TDateTime hasta);
 
     // "Generar archivo": writes the ticked error-free documents to the next
-    // export file and marks them exported, all or nothing.
+    // export file and marks them exported, exactly once; they then leave the list.
     void btnGenerarArchivoClick();
-    // Appends the document's header and line records to archivo.
-    void exporto_documento(TDocumento* documento);
+    // Appends the document's header and line records to archivo; returns what
+    // has a blank accounting code ("cliente", "tipo de documento", "concepto N").
+    QStringList exporto_documento(TDocumento* documento);
+    // Settles an export that a crash or a lost connection left unsettled, and
+    // says what was done.
+    void recupero_exportacion();
 
     // "Ver Errores" or a double-click on a row: the selected document's errors,
     // where the codes typed are stored and the errors they fix dropped.
@@ -114,8 +118,8 @@ private:
     void refresco_lista();
     // The documents of the ticked rows that have no errors, in row order.
     QVector<TDocumento*> doy_documentos_a_exportar() const;
-    // One transaction: every document is marked, or none is.
-    void marco_exportados(const QVector<TDocumento*>& exportados);
+    // Takes the documents out of the collection and their rows out of the list.
+    void quito_documentos(const QVector<TDocumento*>& quitados);
     // The concept code of a name; nothing when no concept bears it.
     std::optional<int> busco_concepto(const QString& nombre);
     // The declared length of DUA00004.cod_ext_lumo; nothing when it cannot be read.

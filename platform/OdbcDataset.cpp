@@ -163,7 +163,9 @@ void OdbcDataset::ExecSQL()
     if (!connection_.Connected())
         throw EDatabaseError(QStringLiteral("The connection is not open"));
     setActive(false);
+    rowsAffected_ = -1;
     QSqlQuery statement(connection_.database());
     if (!execCounted(statement, sql_.Text()))
         throw EDatabaseError(sqlErrorText(statement.lastError()));
+    rowsAffected_ = statement.numRowsAffected();
 }

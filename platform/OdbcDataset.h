@@ -32,6 +32,8 @@ public:
 
     // Runs the statement text; raises the database's error.
     void ExecSQL();
+    // The rows the last ExecSQL changed, as the driver counts them.
+    int RowsAffected() const { return rowsAffected_; }
 
     // Statements handed to a database by any dataset since the process started.
     static quint64 statementsSent();
@@ -50,4 +52,5 @@ private:
     QVector<QVector<QVariant>> rows_;  // client cursor only
     int position_ = 0;                  // rows passed so far
     bool eof_ = true;
+    int rowsAffected_ = -1;
 };

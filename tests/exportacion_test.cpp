@@ -128,12 +128,14 @@ TEST_F(Exportacion, WritesEveryRecordOfTheExportedDocumentsAndMarksThem)
 
     EXPECT_EQ(marcas(), QStringLiteral("10=1"));
     EXPECT_EQ(suite->valor("select id_exportacion from " + f + "C0000022 where codigo=20"), QStringLiteral("1"));
+    // A mark applies only to a document still unexported.
     EXPECT_EQ(ventana.cons->SQL().lines(), (QStringList{QStringLiteral("update C0000022 set id_exportacion=1"),
-                                                        QStringLiteral("where codigo=20")}));
+                                                        QStringLiteral("where codigo=20"),
+                                                        QStringLiteral("and (id_exportacion<=0 or id_exportacion is NULL)")}));
     EXPECT_EQ(numero_archivo(), 42);
-    // The exported rows stay listed and ticked until the next search, which no longer finds them.
-    ASSERT_EQ(lista(ventana)->topLevelItemCount(), 2);
-    EXPECT_EQ(lista(ventana)->topLevelItem(0)->checkState(0), Qt::Checked);
+    // The exported documents leave the list; the next search no longer finds them.
+    EXPECT_EQ(lista(ventana)->topLevelItemCount(), 0);
+    EXPECT_EQ(ventana.documentos.Count(), 0);
     busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
     EXPECT_EQ(ventana.documentos.Count(), 0);
 }
