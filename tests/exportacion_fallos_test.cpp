@@ -3,6 +3,8 @@
 // marked and in no final file. The faulty export runs in a program of its own
 // (exportador_lumo), so that it can die at a step as a real program does.
 #include "Funciones.h"
+#include "diario_exportacion.h"
+#include "exportacion_lumo.h"
 #include "Registry.h"
 #include "SuiteLumo.h"
 
@@ -12,8 +14,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
 #include <csignal>
+#include <cstring>
+#include <limits>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -104,30 +108,57 @@ QString diario_exportador()
     return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Orvandel/exportador_lumo.exportacion");
 }
 
-class ExportacionFallos : public ::testing::Test {
+// The window of this test process, and the program in processes of its own.
+class ExportacionFallos : public VentanaSuite {
 protected:
-    // The window's modules make their tables on the first start.
-    static void SetUpTestSuite()
-    {
-        suite = std::make_unique<SuiteLumo>(QStringLiteral("exportacionfallos"));
-        TForm1 ventana;
-        ASSERT_TRUE(ventana.FormCreate(suite->argumentos()));
-    }
-    static void TearDownTestSuite() { suite.reset(); }
-
     void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(VentanaSuite::SetUp());
+        ASSERT_TRUE(carpeta.isValid());
+        ASSERT_NO_FATAL_FAILURE(preparo_caso());
+    }
+    void TearDown() override { seteo_falla_exportacion({}); }
+
+    // The documents unexported, the folder empty, no export under way and the
+    // file number 41, for this process and for the program.
+    void preparo_caso()
     {
         suite->vacio_tablas();
         cargo_documentos(*suite);
-        ASSERT_TRUE(carpeta.isValid());
         for (const QString& nombre : QDir(carpeta.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
             QFile::remove(carpeta.filePath(nombre));
         ASSERT_NO_FATAL_FAILURE(ajusto_exportador(carpeta.path(), 41));
+        graba_string(QStringLiteral("DIRECTORIO"), carpeta.path() + QLatin1Char('/'));
+        graba_entero(QStringLiteral("ID_EXPORTACION"), 41);
         QFile::remove(diario_exportador());
+        QFile::remove(ruta_diario_exportacion());
+        scriptedDialogs().clear();
     }
 
-    // The program's own process with these arguments after the warehouse alias;
-    // its boxes, one a line, or "muerto" when it was killed.
+    // Two copies of the program that search, then export at the same moment; their boxes.
+    QString corro_a_la_vez(const QProcessEnvironment& primero, const QProcessEnvironment& segundo) const
+    {
+        QProcess copias[2];
+        copias[0].setProcessEnvironment(primero);
+        copias[1].setProcessEnvironment(segundo);
+        for (QProcess& copia : copias)
+            copia.start(QStringLiteral(EXPORTADOR_LUMO), {suite->depo, QStringLiteral("concurrente")});
+        for (QProcess& copia : copias)
+            while (!copia.canReadLine() && copia.waitForReadyRead(120000)) {
+            }
+        for (QProcess& copia : copias) {
+            EXPECT_EQ(copia.readLine(), QByteArray("listo\n"));
+            copia.write("\n");
+            copia.closeWriteChannel();
+        }
+        QString salida;
+        for (QProcess& copia : copias) {
+            EXPECT_TRUE(copia.waitForFinished(120000));
+            salida += QString::fromUtf8(copia.readAllStandardOutput());
+        }
+        return salida;
+    }
+
     QString corro(const QStringList& argumentos,
                   const QProcessEnvironment& entorno = QProcessEnvironment::systemEnvironment()) const
     {
@@ -140,7 +171,7 @@ protected:
     }
 
     // The promise, with every document exported or none of them.
-    void compruebo_promesa(const QStringList& carpetas, bool exportados, int numero_esperado) const
+    void compruebo_promesa(const QStringList& carpetas, bool exportados) const
     {
         const QMap<QString, int> veces = archivos_por_documento(carpetas);
         const QStringList marcados = marcas(*suite);
@@ -156,10 +187,26 @@ protected:
         }
         EXPECT_EQ(sobrantes(carpetas), QStringList());
         EXPECT_FALSE(QFile::exists(diario_exportador()));
-        EXPECT_EQ(numero_exportador(), numero_esperado);
     }
 
-    static inline std::unique_ptr<SuiteLumo> suite;
+    void genero() { ventana.findChild<QAbstractButton*>(QStringLiteral("btnGenerarArchivo"))->click(); }
+
+    int numero() const
+    {
+        int valor = 0;
+        lee_entero(QStringLiteral("ID_EXPORTACION"), valor);
+        return valor;
+    }
+
+    // Nothing written, nothing marked, the same file number.
+    void compruebo_nada() const
+    {
+        EXPECT_EQ(QDir(carpeta.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        EXPECT_EQ(marcas(*suite), (QStringList{"0", "NULL", "-2", "0"}));
+        EXPECT_EQ(numero(), 41);
+        EXPECT_FALSE(QFile::exists(ruta_diario_exportacion()));
+    }
+
     QTemporaryDir carpeta;
 };
 
@@ -211,7 +258,7 @@ TEST_F(ExportacionFallos, AfterAFaultAtAnyStepAndARestartEveryDocumentIsMarkedAn
     const QString destino = carpeta.filePath(QStringLiteral("LUMO00000041.txt"));
     for (const Falla& caso : kFallas) {
         SCOPED_TRACE(caso.nombre);
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(preparo_caso());
         if (caso.myisam)
             suite->ejecuto({"alter table " + f + "C1000014 engine=MyISAM", "alter table " + f + "C0000022 engine=MyISAM"});
         if (caso.disparador)
@@ -242,6 +289,161 @@ TEST_F(ExportacionFallos, AfterAFaultAtAnyStepAndARestartEveryDocumentIsMarkedAn
             EXPECT_EQ(QFile::symLinkTarget(destino), carpeta.filePath(QStringLiteral("no-existe")));
             QFile::remove(destino);
         }
-        compruebo_promesa({carpeta.path()}, caso.exportados, caso.exportados ? 42 : 41);
+        compruebo_promesa({carpeta.path()}, caso.exportados);
+        EXPECT_EQ(numero_exportador(), caso.exportados ? 42 : 41);
     }
+}
+
+TEST_F(ExportacionFallos, TwoCopiesExportingAtOnceWriteEachDocumentOnce)
+{
+    QTemporaryDir otros_ajustes;
+    QTemporaryDir otra_carpeta;
+    const QByteArray ajustes = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(otros_ajustes.path()));
+    ajusto_exportador(otra_carpeta.path(), 41);
+    qputenv("XDG_CONFIG_HOME", ajustes);
+    QProcessEnvironment con_otros_ajustes = QProcessEnvironment::systemEnvironment();
+    con_otros_ajustes.insert(QStringLiteral("XDG_CONFIG_HOME"), otros_ajustes.path());
+
+    // The same settings share the lock and the file number; other settings meet
+    // only in the database, where a document is marked once.
+    const std::pair<const char*, QProcessEnvironment> casos[] = {
+        {"same settings", QProcessEnvironment::systemEnvironment()},
+        {"other settings", con_otros_ajustes},
+    };
+    for (const auto& [nombre, segundo] : casos) {
+        SCOPED_TRACE(nombre);
+        ASSERT_NO_FATAL_FAILURE(preparo_caso());
+        const QString salida = corro_a_la_vez(QProcessEnvironment::systemEnvironment(), segundo);
+
+        EXPECT_EQ(salida.count(QStringLiteral("Archivo Generado")), 1) << salida.toStdString();
+        EXPECT_TRUE(salida.contains(QStringLiteral("Otra copia del programa ya exporto"))) << salida.toStdString();
+        compruebo_promesa({carpeta.path(), otra_carpeta.path()}, true);
+        for (const QString& archivo : QDir(otra_carpeta.path()).entryList(QDir::Files))
+            QFile::remove(otra_carpeta.filePath(archivo));
+    }
+}
+
+
+TEST_F(ExportacionFallos, PressingGenerarTwiceAfterOneSearchWritesOneFile)
+{
+    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+    QTreeWidget* docs = lista(ventana);
+    ASSERT_EQ(docs->topLevelItemCount(), 4);
+    docs->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+
+    genero();
+    genero();
+
+    EXPECT_EQ(scriptedDialogs().count("error"), 0) << scriptedDialogs().last("error").toStdString();
+    EXPECT_EQ(scriptedDialogs().count("information"), 1);
+    EXPECT_EQ(QDir(carpeta.path()).entryList(QDir::Files), QStringList{QStringLiteral("LUMO00000041.txt")});
+    const QMap<QString, int> veces = archivos_por_documento({carpeta.path()});
+    EXPECT_EQ(veces.keys(), (QStringList{"000101", "000103", "000201"}));
+    EXPECT_EQ(marcas(*suite), (QStringList{"1", "NULL", "1", "1"}));
+    EXPECT_EQ(numero(), 42);
+    // The unticked document stays, as it was, in row 0 and position 0.
+    ASSERT_EQ(docs->topLevelItemCount(), 1);
+    ASSERT_EQ(ventana.documentos.Count(), 1);
+    EXPECT_EQ(ventana.documentos.get_item(0)->codigo, 11);
+    EXPECT_EQ(docs->topLevelItem(0)->text(1), QStringLiteral("102"));
+    EXPECT_EQ(docs->topLevelItem(0)->checkState(0), Qt::Unchecked);
+}
+
+TEST_F(ExportacionFallos, ABlankCodeStopsTheExportBeforeAnythingIsWrittenAndNamesTheDocuments)
+{
+    const QString f = suite->fact + QLatin1Char('.');
+    struct Caso {
+        const char* nombre;
+        QString antes_de_buscar;   // a blank-only type code passes the search
+        QString despues_de_buscar;
+        QString nombrados;
+        QString no_nombrado;
+    };
+    const Caso casos[] = {
+        {"customer", {}, "update " + suite->depo + ".DUA00004 set cod_ext_lumo='   ' where nombre='ACME SA'",
+         "FACTURA PRUEBA 101 (cliente); FACTURA PRUEBA 102 (cliente); FACTURA PRUEBA 103 (cliente); NOTA PRUEBA 201 (cliente)",
+         {}},
+        {"document type", "update " + f + "IMPR0005 set cod_ext='  ' where codigo=901", {},
+         "FACTURA PRUEBA 101 (tipo de documento); FACTURA PRUEBA 102 (tipo de documento); FACTURA PRUEBA 103 (tipo de documento)",
+         "201"},
+        {"concept", {}, "update " + f + "C0000010 set codext=concat(char(9), ' ') where codigo=200",
+         "FACTURA PRUEBA 102 (concepto 200)", "101"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        ASSERT_NO_FATAL_FAILURE(preparo_caso());
+        if (!caso.antes_de_buscar.isEmpty())
+            suite->ejecuto({caso.antes_de_buscar});
+        busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+        ASSERT_EQ(ventana.documentos.Count(), 4);
+        if (!caso.despues_de_buscar.isEmpty())
+            suite->ejecuto({caso.despues_de_buscar});
+        scriptedDialogs().clear();
+
+        genero();
+
+        const QString error = scriptedDialogs().last("error");
+        EXPECT_TRUE(error.contains(caso.nombrados)) << error.toStdString();
+        if (!caso.no_nombrado.isEmpty()) {
+            EXPECT_FALSE(error.contains(caso.no_nombrado)) << error.toStdString();
+        }
+        compruebo_nada();
+        EXPECT_EQ(lista(ventana)->topLevelItemCount(), 4);
+    }
+}
+
+TEST_F(ExportacionFallos, AMarkThatAnotherCopyTookFirstStopsTheExportAndIsLeftToIt)
+{
+    const QString f = suite->fact + QLatin1Char('.');
+    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+    // Another copy marks invoice 12 after this one found it unexported.
+    seteo_falla_exportacion([&](PasoExportacion paso) {
+        if (paso == PasoExportacion::ArchivoPendiente)
+            suite->ejecuto({"update " + f + "C1000014 set id_exportacion=7 where codigo=12"});
+    });
+
+    genero();
+
+    EXPECT_TRUE(scriptedDialogs().last("error").contains(QStringLiteral("Otra copia del programa ya exporto")))
+        << scriptedDialogs().last("error").toStdString();
+    EXPECT_EQ(marcas(*suite), (QStringList{"0", "NULL", "7", "0"}));
+    EXPECT_EQ(QDir(carpeta.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(numero(), 41);
+    EXPECT_EQ(lista(ventana)->topLevelItemCount(), 4);
+}
+
+TEST_F(ExportacionFallos, TheFileNumberAtTheLimitIsRefusedBeforeAnythingIsWritten)
+{
+    graba_entero(QStringLiteral("ID_EXPORTACION"), std::numeric_limits<qint32>::max());
+    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+
+    genero();
+
+    EXPECT_TRUE(scriptedDialogs().last("error").contains(QStringLiteral("(2147483647) llego a su limite")))
+        << scriptedDialogs().last("error").toStdString();
+    EXPECT_EQ(numero(), std::numeric_limits<qint32>::max());
+    graba_entero(QStringLiteral("ID_EXPORTACION"), 41);
+    compruebo_nada();
+}
+
+// A file-size limit stands in for a full disk: both fail the write with errno.
+TEST_F(ExportacionFallos, AFailedWriteNamesTheSystemsCause)
+{
+    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+    rlimit anterior {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &anterior), 0);
+    const auto senal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limite = anterior;
+    limite.rlim_cur = 2000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+
+    genero();
+
+    ::setrlimit(RLIMIT_FSIZE, &anterior);
+    std::signal(SIGXFSZ, senal);
+    const QString error = scriptedDialogs().last("error");
+    EXPECT_TRUE(error.contains(QStringLiteral("LUMO00000041.txt: ") + QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << error.toStdString();
+    compruebo_nada();
 }
