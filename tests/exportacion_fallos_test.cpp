@@ -447,3 +447,35 @@ TEST_F(ExportacionFallos, AFailedWriteNamesTheSystemsCause)
         << error.toStdString();
     compruebo_nada();
 }
+
+TEST_F(ExportacionFallos, AFileNumberNotStoredIsToldAndDoesNotStopTheNextExport)
+{
+    const QString f = suite->fact + QLatin1Char('.');
+    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+    seteo_falla_exportacion([](PasoExportacion paso) {
+        if (paso == PasoExportacion::NumeroArchivo)
+            throw Exception(QStringLiteral("ajustes sin escritura"));
+    });
+    genero();
+    seteo_falla_exportacion({});
+    EXPECT_TRUE(scriptedDialogs().last("information").contains(QStringLiteral("Archivo Generado")));
+    EXPECT_TRUE(scriptedDialogs().shown.value(0).lines.value(0).contains(
+        carpeta.filePath(QStringLiteral("LUMO00000041.txt")) + QStringLiteral(", pero no se pudo guardar el numero")))
+        << scriptedDialogs().shown.value(0).lines.value(0).toStdString();
+    EXPECT_EQ(numero(), 41);
+
+    suite->ejecuto({"insert into " + f + "C1000014 values (13, 901, '104', 'ACME SA', '2024-01-18', 858, 0, '', 0, 0)",
+                    "insert into " + f + "C0000015 values (13, 1, 100, 4, 'CUATRO')"});
+    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+    ASSERT_EQ(ventana.documentos.Count(), 1);
+    scriptedDialogs().clear();
+    genero();
+
+    EXPECT_EQ(scriptedDialogs().count("error"), 0) << scriptedDialogs().last("error").toStdString();
+    EXPECT_EQ(scriptedDialogs().last("information"), QStringLiteral("Archivo Generado"));
+    EXPECT_EQ(QDir(carpeta.path()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("LUMO00000041.txt"), QStringLiteral("LUMO00000042.txt")}));
+    EXPECT_EQ(archivos_por_documento({carpeta.path()}).value(QStringLiteral("000104")), 1);
+    EXPECT_EQ(numero(), 43);
+    EXPECT_FALSE(QFile::exists(ruta_diario_exportacion()));
+}
