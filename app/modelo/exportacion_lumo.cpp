@@ -163,20 +163,9 @@ TResultadoExportacion TExportacion::exporto(const QString& directorio, const QBy
 }
 
 TResultadoExportacion TExportacion::exporto_con_cerrojo(const QString& directorio, const QByteArray& contenido,
-                                                        QVector<TMarcaDocumento> documentos, int marca)
+                                                        const QVector<TMarcaDocumento>& documentos, int marca)
 {
-    const int numero = leo_numero_archivo();
-    // The number after it could not be stored.
-    if (numero == std::numeric_limits<int>::max())
-        throw Exception(QStringLiteral("El numero del proximo archivo (") + QString::number(numero)
-                        + QStringLiteral(") llego a su limite: no se genero ningun archivo."));
-    for (TMarcaDocumento& documento : documentos) {
-        documento.anterior = leo_marca(consulta_, documento);
-        if (esta_marcado(documento.anterior))
-            throw Exception(kOtraCopia);
-    }
-
-    TDiarioExportacion diario{nombre_archivo_lumo(directorio, numero), QString(), numero, marca, documentos};
+    TDiarioExportacion diario = preparo_diario(directorio, documentos, marca);
     paso(PasoExportacion::ArchivoPendiente);
     TArchivoPendiente archivo(diario.destino);
     archivo.creo();
@@ -204,40 +193,68 @@ TResultadoExportacion TExportacion::exporto_con_cerrojo(const QString& directori
         transaccion.commit();
         paso(PasoExportacion::Confirmacion);
     } catch (const std::exception& error) {
-        const QString causa = texto_error(error);
-        if (!confirmando) {
-            // Tables that do not roll back (MyISAM) keep the marks made so far.
-            try {
-                deshago_marcas(consulta_, diario, marcados);
-                descarto(diario);
-            } catch (const std::exception& otro) {
-                throw Exception(causa + QStringLiteral("\nNo se genero el archivo ") + diario.destino
-                                + QStringLiteral(", pero no se pudieron quitar las marcas de exportado (")
-                                + texto_error(otro)
-                                + QStringLiteral("): se quitaran antes de la proxima exportacion o al volver a iniciar el programa."));
-            }
-            throw Exception(causa + QStringLiteral("\nNo se genero el archivo ") + diario.destino
-                            + QStringLiteral(" y ningun documento quedo marcado como exportado."));
-        }
-        // The commit may have reached the database even though its answer did not arrive.
-        Desenlace desenlace;
-        try {
-            desenlace = asiento(consulta_, diario);
-        } catch (const std::exception& otro) {
-            throw Exception(causa + QStringLiteral("\nNo se sabe si la base de datos registro las marcas de exportado (")
-                            + texto_error(otro) + QStringLiteral("). Antes de la proxima exportacion, o al volver a iniciar el programa, el archivo ")
-                            + diario.destino + QStringLiteral(" se completara o se descartara segun lo que diga la base de datos."));
-        }
-        if (desenlace != Desenlace::Completada)
-            throw Exception(causa + QStringLiteral("\nLa base de datos no registro las marcas de exportado: no se genero el archivo ")
-                            + diario.destino + QStringLiteral("."));
-        TResultadoExportacion resultado{true, true, diario.destino, {}};
-        resultado.avisos << QStringLiteral("La base de datos no respondio al confirmar las marcas de exportado (") + causa
-                                + QStringLiteral("), pero las registro: se genero el archivo ") + diario.destino
-                                + QStringLiteral(".");
-        return resultado;
+        if (!confirmando)
+            deshago_exportacion(diario, marcados, texto_error(error));
+        return asiento_sin_confirmacion(diario, texto_error(error));
     }
+    return termino(archivo, diario);
+}
 
+TDiarioExportacion TExportacion::preparo_diario(const QString& directorio, QVector<TMarcaDocumento> documentos,
+                                                int marca)
+{
+    const int numero = leo_numero_archivo();
+    // The number after it could not be stored.
+    if (numero == std::numeric_limits<int>::max())
+        throw Exception(QStringLiteral("El numero del proximo archivo (") + QString::number(numero)
+                        + QStringLiteral(") llego a su limite: no se genero ningun archivo."));
+    for (TMarcaDocumento& documento : documentos) {
+        documento.anterior = leo_marca(consulta_, documento);
+        if (esta_marcado(documento.anterior))
+            throw Exception(kOtraCopia);
+    }
+    return {nombre_archivo_lumo(directorio, numero), QString(), numero, marca, documentos};
+}
+
+// Tables that do not roll back (MyISAM) keep the marks made so far.
+void TExportacion::deshago_exportacion(const TDiarioExportacion& diario, const QVector<TMarcaDocumento>& marcados,
+                                       const QString& causa)
+{
+    try {
+        deshago_marcas(consulta_, diario, marcados);
+        descarto(diario);
+    } catch (const std::exception& otro) {
+        throw Exception(causa + QStringLiteral("\nNo se genero el archivo ") + diario.destino
+                        + QStringLiteral(", pero no se pudieron quitar las marcas de exportado (") + texto_error(otro)
+                        + QStringLiteral("): se quitaran antes de la proxima exportacion o al volver a iniciar el programa."));
+    }
+    throw Exception(causa + QStringLiteral("\nNo se genero el archivo ") + diario.destino
+                    + QStringLiteral(" y ningun documento quedo marcado como exportado."));
+}
+
+// The commit may have reached the database even though its answer did not arrive.
+TResultadoExportacion TExportacion::asiento_sin_confirmacion(const TDiarioExportacion& diario, const QString& causa)
+{
+    Desenlace desenlace;
+    try {
+        desenlace = asiento(consulta_, diario);
+    } catch (const std::exception& otro) {
+        throw Exception(causa + QStringLiteral("\nNo se sabe si la base de datos registro las marcas de exportado (")
+                        + texto_error(otro)
+                        + QStringLiteral("). Antes de la proxima exportacion, o al volver a iniciar el programa, el archivo ")
+                        + diario.destino + QStringLiteral(" se completara o se descartara segun lo que diga la base de datos."));
+    }
+    if (desenlace != Desenlace::Completada)
+        throw Exception(causa + QStringLiteral("\nLa base de datos no registro las marcas de exportado: no se genero el archivo ")
+                        + diario.destino + QStringLiteral("."));
+    return {true, true, diario.destino,
+            {QStringLiteral("La base de datos no respondio al confirmar las marcas de exportado (") + causa
+             + QStringLiteral("), pero las registro: se genero el archivo ") + diario.destino + QStringLiteral(".")}};
+}
+
+// The marks are committed: the documents are exported whatever fails from here on.
+TResultadoExportacion TExportacion::termino(TArchivoPendiente& archivo, const TDiarioExportacion& diario)
+{
     TResultadoExportacion resultado{true, false, diario.destino, {}};
     try {
         paso(PasoExportacion::NombreFinal);
@@ -251,7 +268,7 @@ TResultadoExportacion TExportacion::exporto_con_cerrojo(const QString& directori
     resultado.generado = true;
     try {
         paso(PasoExportacion::NumeroArchivo);
-        graba_entero(kNumeroArchivo, numero + 1);
+        graba_entero(kNumeroArchivo, diario.numero + 1);
     } catch (const std::exception& error) {
         resultado.avisos << QStringLiteral("Se genero el archivo ") + diario.destino
                                 + QStringLiteral(", pero no se pudo guardar el numero del proximo archivo (")

@@ -5,6 +5,7 @@
 // by a crash or a lost connection is settled, at start-up and before the next
 // export, from what the database says: its documents marked, so its file is
 // moved to its final name; not marked, so its file is dropped.
+#include "diario_exportacion.h"
 #include "marcas_lumo.h"
 
 #include <QByteArray>
@@ -13,6 +14,7 @@
 #include <functional>
 
 class OdbcConnection;
+class TArchivoPendiente;
 class TOrvQuery;
 
 // The steps at which a test can make an export fail.
@@ -51,7 +53,17 @@ public:
 private:
     QString recupero_con_cerrojo();
     TResultadoExportacion exporto_con_cerrojo(const QString& directorio, const QByteArray& contenido,
-                                              QVector<TMarcaDocumento> documentos, int marca);
+                                              const QVector<TMarcaDocumento>& documentos, int marca);
+    // The next file's name and number, and each document's mark before the export.
+    TDiarioExportacion preparo_diario(const QString& directorio, QVector<TMarcaDocumento> documentos, int marca);
+    // After marks that failed before the commit: the marks left undone, the file
+    // dropped; raises the text for the user.
+    [[noreturn]] void deshago_exportacion(const TDiarioExportacion& diario, const QVector<TMarcaDocumento>& marcados,
+                                          const QString& causa);
+    // After a commit whose outcome is unknown: settled from the database's marks.
+    TResultadoExportacion asiento_sin_confirmacion(const TDiarioExportacion& diario, const QString& causa);
+    // After the commit: the final name and the file number.
+    TResultadoExportacion termino(TArchivoPendiente& archivo, const TDiarioExportacion& diario);
 
     TOrvQuery& consulta_;
     OdbcConnection& conexion_;
