@@ -75,13 +75,19 @@ QMap<QString, int> archivos_por_documento(const QStringList& carpetas)
     return veces;
 }
 
+// Every entry of a folder, hidden ones and symbolic links to nothing too.
+QStringList entradas(const QString& carpeta)
+{
+    return QDir(carpeta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 // Anything in the folders that is not a final name: pending files left behind.
 QStringList sobrantes(const QStringList& carpetas)
 {
     static const QRegularExpression kNombreFinal(QStringLiteral("^LUMO\\d{8}\\.txt$"));
     QStringList otros;
     for (const QString& carpeta : carpetas)
-        for (const QString& nombre : QDir(carpeta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        for (const QString& nombre : entradas(carpeta))
             if (!kNombreFinal.match(nombre).hasMatch())
                 otros << nombre;
     return otros;
@@ -125,7 +131,7 @@ protected:
     {
         suite->vacio_tablas();
         cargo_documentos(*suite);
-        for (const QString& nombre : QDir(carpeta.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        for (const QString& nombre : entradas(carpeta.path()))
             QFile::remove(carpeta.filePath(nombre));
         ASSERT_NO_FATAL_FAILURE(ajusto_exportador(carpeta.path(), 41));
         graba_string(QStringLiteral("DIRECTORIO"), carpeta.path() + QLatin1Char('/'));
@@ -201,7 +207,7 @@ protected:
     // Nothing written, nothing marked, the same file number.
     void compruebo_nada() const
     {
-        EXPECT_EQ(QDir(carpeta.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        EXPECT_EQ(entradas(carpeta.path()), QStringList());
         EXPECT_EQ(marcas(*suite), (QStringList{"0", "NULL", "-2", "0"}));
         EXPECT_EQ(numero(), 41);
         EXPECT_FALSE(QFile::exists(ruta_diario_exportacion()));
@@ -408,7 +414,7 @@ TEST_F(ExportacionFallos, AMarkThatAnotherCopyTookFirstStopsTheExportAndIsLeftTo
     EXPECT_TRUE(scriptedDialogs().last("error").contains(QStringLiteral("Otra copia del programa ya exporto")))
         << scriptedDialogs().last("error").toStdString();
     EXPECT_EQ(marcas(*suite), (QStringList{"0", "NULL", "7", "0"}));
-    EXPECT_EQ(QDir(carpeta.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(entradas(carpeta.path()), QStringList());
     EXPECT_EQ(numero(), 41);
     EXPECT_EQ(lista(ventana)->topLevelItemCount(), 4);
 }
