@@ -345,6 +345,11 @@ void writeValue(const std::optional<QString>& key, const RegValue& value)
 }
 }  // namespace
 
+bool ensureRegistryFolder()
+{
+    return ensureFolder(configFolder());
+}
+
 QString registryFilePath()
 {
     return configFolder() + QLatin1String("/registry.reg");

@@ -5,7 +5,6 @@
 #include "Registry.h"
 #include "archivo_lumo.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -13,11 +12,11 @@
 #include <QJsonObject>
 
 namespace {
+// A folder that cannot be made shows up as the failure to lock or write there.
 QString carpeta_ajustes()
 {
-    const QString carpeta = QFileInfo(registryFilePath()).path();
-    QDir().mkpath(carpeta);
-    return carpeta;
+    ensureRegistryFolder();
+    return QFileInfo(registryFilePath()).path();
 }
 
 QJsonValue valor_json(const std::optional<int>& valor)
