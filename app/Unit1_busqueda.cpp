@@ -10,22 +10,24 @@
 #include <QCoreApplication>
 #include <QScopeGuard>
 
-#include <algorithm>
-
 namespace {
-// A code that holds nothing but blanks or control characters is missing.
-bool falta_codigo(const QString& codigo)
+// A date as the user typed it. A year of fewer than four digits is refused
+// rather than read as a year of the first century.
+bool leo_fecha(const QString& texto, TDateTime& fecha)
 {
-    return std::all_of(codigo.begin(), codigo.end(), [](QChar c) { return c.unicode() <= 32; });
+    const QString anio = texto.section(formatSettings().DateSeparator, -1).trimmed();
+    return anio.size() >= 4 && TryStrToDate(texto, fecha);
 }
 
-// The documents of a table that the search selects, in code order.
+// The documents of a table that the search selects, in code order. The range
+// ends before the day after the last one, so that documents stamped with a
+// time of day on the last day are selected too.
 QStringList lineas_seleccion(const TOrvQuery& consulta, const QString& tabla, TDateTime desde, TDateTime hasta)
 {
     return {QStringLiteral("select * from ") + tabla + QStringLiteral(" where "),
             QStringLiteral("(id_exportacion<=0 or id_exportacion is NULL)"),
             QStringLiteral("and fecha>=") + consulta.fecha_sql(desde),
-            QStringLiteral("and fecha<=") + consulta.fecha_sql(hasta),
+            QStringLiteral("and fecha<") + consulta.fecha_sql(hasta + 1),
             QStringLiteral("and (anulada=0 or anulada is NULL)"),
             QStringLiteral("and codigo>0"),
             QStringLiteral("order by codigo")};
@@ -47,11 +49,11 @@ void TForm1::BitBtn2Click()
     TDateTime desde = 0;
     TDateTime hasta = 0;
     // Checked before the collection is touched, so the list keeps mirroring it.
-    if (!TryStrToDate(ui->desde->text(), desde)) {
+    if (!leo_fecha(ui->desde->text(), desde)) {
         mensaje_error(QStringLiteral("Fecha desde incorrecta"));
         return;
     }
-    if (!TryStrToDate(ui->hasta->text(), hasta)) {
+    if (!leo_fecha(ui->hasta->text(), hasta)) {
         mensaje_error(QStringLiteral("Fecha hasta incorrecta"));
         return;
     }
