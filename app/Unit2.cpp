@@ -7,6 +7,8 @@
 #include "ReglasTexto.h"
 #include "WindowPlacement.h"
 
+#include <QEvent>
+#include <QLayout>
 #include <QStyle>
 #include <limits>
 
@@ -37,10 +39,26 @@ Tfrmconfig::Tfrmconfig(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
         accept();
     });
 
+    fijo_tamano();
     centerOnScreen(*this);
 }
 
 Tfrmconfig::~Tfrmconfig() = default;
+
+// A fixed dialog of its designed size, grown where the font in use needs more
+// room for a caption.
+void Tfrmconfig::fijo_tamano()
+{
+    setFixedSize(QSize(472, 142).expandedTo(layout()->totalMinimumSize()));
+}
+
+void Tfrmconfig::changeEvent(QEvent* evento)
+{
+    QDialog::changeEvent(evento);
+    // setupUi sets the font before it builds the layout.
+    if (evento->type() == QEvent::FontChange && layout())
+        fijo_tamano();
+}
 
 void Tfrmconfig::cargo_form()
 {

@@ -312,11 +312,17 @@ TEST_F(VentanasConfiguracion, ACodeTheDatabaseRejectsIsReportedAndTheListKept)
     EXPECT_EQ(codigo_externo(901), QStringLiteral("[FA]"));
 }
 
-TEST_F(VentanasConfiguracion, WithoutTheExternalCodeColumnTheWindowIsNotShown)
+// Before any search has added the column, the types can be given their codes here.
+TEST_F(VentanasConfiguracion, WithoutTheExternalCodeColumnTheWindowAddsIt)
 {
     suite->ejecuto({"alter table " + suite->fact + ".IMPR0005 drop column cod_ext"});
-    const QString abierta = abro_documentos([](TfrmDocumentos&) { ADD_FAILURE() << "the window opened"; });
-    EXPECT_EQ(abierta, QString());
-    EXPECT_EQ(scriptedDialogs().count(QStringLiteral("error")), 1);
+    const QString abierta = abro_documentos([](TfrmDocumentos& documentos) {
+        EXPECT_EQ(fila_de(documentos, QStringLiteral("FACTURA PRUEBA"))->text(1), QString());
+    });
+    EXPECT_EQ(abierta, QStringLiteral("TfrmDocumentos"));
+    EXPECT_EQ(scriptedDialogs().count(QStringLiteral("error")), 0) << scriptedDialogs().last("error").toStdString();
+    EXPECT_EQ(suite->valor("select column_type from information_schema.columns where table_schema='" + suite->fact
+                           + "' and table_name='IMPR0005' and column_name='cod_ext'"),
+              QStringLiteral("varchar(3)"));
 }
 }  // namespace
