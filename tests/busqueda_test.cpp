@@ -1,21 +1,16 @@
 #include "OrvQuery.h"
-#include "suite_lumo.h"
+#include "SuiteLumo.h"
 
 #include <QCheckBox>
 #include <QProgressBar>
 #include <QTimer>
 
 namespace {
-class Busqueda : public ::testing::Test {
+class Busqueda : public VentanaSuite {
 protected:
-    static void SetUpTestSuite() { suite = new SuiteLumo(QStringLiteral("varnel_bus")); }
-    static void TearDownTestSuite() { delete suite; }
-
     void SetUp() override
     {
-        scriptedDialogs().clear();
-        ASSERT_TRUE(ventana.FormCreate(suite->argumentos())) << scriptedDialogs().last("error").toStdString();
-        suite->vacio_tablas();
+        ASSERT_NO_FATAL_FAILURE(VentanaSuite::SetUp());
         suite->ejecuto({
             "insert into " + suite->depo + ".DUA00004 (codigo, nombre, cod_ext_lumo) values "
                                            "('1', 'CON CODIGO', '4.1'), ('2', 'SIN CODIGO', '   ')",
@@ -67,11 +62,8 @@ protected:
 
     QProgressBar* barra() { return ventana.findChild<QProgressBar*>(QStringLiteral("barra")); }
 
-    static SuiteLumo* suite;
-    TForm1 ventana;
 };
 
-SuiteLumo* Busqueda::suite = nullptr;
 }  // namespace
 
 TEST_F(Busqueda, SelectsTheUnexportedLiveDocumentsOfTheRangeInvoicesFirst)

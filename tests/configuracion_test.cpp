@@ -2,7 +2,7 @@
 #include "ModalWindows.h"
 #include "Unit2.h"
 #include "formDocumentos.h"
-#include "suite_lumo.h"
+#include "SuiteLumo.h"
 
 #include <QAction>
 #include <QMenu>
@@ -148,18 +148,8 @@ TEST(Configuracion, TheFolderPickerReplacesTheFolderOnlyWhenConfirmed)
 
 // The main window's "Configuracion" and the document-types windows work on
 // databases of this test's own.
-class VentanasConfiguracion : public ::testing::Test {
+class VentanasConfiguracion : public VentanaSuite {
 protected:
-    static void SetUpTestSuite() { suite = new SuiteLumo(QStringLiteral("config")); }
-    static void TearDownTestSuite() { delete suite; }
-
-    void SetUp() override
-    {
-        scriptedDialogs().clear();
-        ASSERT_TRUE(ventana.FormCreate(suite->argumentos())) << scriptedDialogs().last("error").toStdString();
-        suite->vacio_tablas();
-    }
-
     // Opens "Documentos" from the configuration window and answers the list.
     QString abro_documentos(const std::function<void(TfrmDocumentos&)>& respuesta)
     {
@@ -174,10 +164,7 @@ protected:
                             + QString::number(tipo));
     }
 
-    static SuiteLumo* suite;
-    TForm1 ventana;
 };
-SuiteLumo* VentanasConfiguracion::suite = nullptr;
 
 QTreeWidget* tipos(QWidget& ventana)
 {

@@ -1,6 +1,6 @@
 #include "ModalWindows.h"
 #include "Unit3.h"
-#include "suite_lumo.h"
+#include "SuiteLumo.h"
 
 #include <QAction>
 #include <QMenu>
@@ -18,16 +18,11 @@ enum Fila {
     kNota20,     // note whose two lines both have concept FLETE
 };
 
-class RevisionErrores : public ::testing::Test {
+class RevisionErrores : public VentanaSuite {
 protected:
-    static void SetUpTestSuite() { suite = new SuiteLumo(QStringLiteral("errrev")); }
-    static void TearDownTestSuite() { delete suite; }
-
     void SetUp() override
     {
-        scriptedDialogs().clear();
-        ASSERT_TRUE(ventana.FormCreate(suite->argumentos())) << scriptedDialogs().last("error").toStdString();
-        suite->vacio_tablas();
+        ASSERT_NO_FATAL_FAILURE(VentanaSuite::SetUp());
         const QString f = suite->fact + QLatin1Char('.');
         suite->ejecuto({
             "insert into " + suite->depo + ".DUA00004 (codigo, nombre, cod_ext_lumo, tipo) values "
@@ -91,10 +86,7 @@ protected:
                             + QString::number(codigo));
     }
 
-    static SuiteLumo* suite;
-    TForm1 ventana;
 };
-SuiteLumo* RevisionErrores::suite = nullptr;
 
 QTreeWidget* filas(QDialog& ventana)
 {

@@ -1,7 +1,7 @@
 #include "Funciones.h"
 #include "OrvQuery.h"
 #include "registros_lumo.h"
-#include "suite_lumo.h"
+#include "SuiteLumo.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,16 +46,11 @@ int numero_archivo()
     return numero;
 }
 
-class Exportacion : public ::testing::Test {
+class Exportacion : public VentanaSuite {
 protected:
-    static void SetUpTestSuite() { suite = new SuiteLumo(QStringLiteral("varnel_exp")); }
-    static void TearDownTestSuite() { delete suite; }
-
     void SetUp() override
     {
-        scriptedDialogs().clear();
-        ASSERT_TRUE(ventana.FormCreate(suite->argumentos())) << scriptedDialogs().last("error").toStdString();
-        suite->vacio_tablas();
+        ASSERT_NO_FATAL_FAILURE(VentanaSuite::SetUp());
         const QString f = suite->fact + QLatin1Char('.');
         suite->ejecuto({
             QStringLiteral("insert into ") + suite->depo
@@ -98,12 +93,9 @@ protected:
                             + suite->fact + ".C1000014");
     }
 
-    static SuiteLumo* suite;
-    TForm1 ventana;
     QTemporaryDir carpeta;
 };
 
-SuiteLumo* Exportacion::suite = nullptr;
 }  // namespace
 
 TEST_F(Exportacion, WritesEveryRecordOfTheExportedDocumentsAndMarksThem)

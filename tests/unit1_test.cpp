@@ -2,8 +2,7 @@
 
 #include "DateTime.h"
 #include "Funciones.h"
-#include "ScriptedDialogs.h"
-#include "TestDatabases.h"
+#include "SuiteLumo.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -19,18 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-// The window connects by the fixed aliases "varnel" and "aduana_depo"; here they
-// and the warehouse alias point at databases of this test's own.
-const QString kBaseFact = QStringLiteral("unit1_fact");
-const QString kBaseDepo = QStringLiteral("unit1_depo");
-const QString kBaseAduana = QStringLiteral("unit1_aduana");
-const QStringList kArgumentos = {QStringLiteral("VarnelLumo"), QStringLiteral("/ALIAS_DEPO=unit1_depo")};
-
-void creo_base(const QString& base)
-{
-    execOn(kMariaDbAlias, {QStringLiteral("drop database if exists ") + base, QStringLiteral("create database ") + base});
-}
-
 void borro_base(const QString& base)
 {
     execOn(kMariaDbAlias, {QStringLiteral("drop database if exists ") + base});
@@ -38,18 +25,14 @@ void borro_base(const QString& base)
 
 class VentanaPrincipal : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        addMariaDbDataSource(QStringLiteral("varnel"), kBaseFact);
-        addMariaDbDataSource(QStringLiteral("UNIT1_DEPO"), kBaseDepo);
-        addMariaDbDataSource(QStringLiteral("aduana_depo"), kBaseAduana);
-    }
+    // Databases unit1_fact, unit1_depo and unit1_aduana, made empty for every test.
+    static void SetUpTestSuite() { suite = std::make_unique<SuiteLumo>(QStringLiteral("unit1")); }
+    static void TearDownTestSuite() { suite.reset(); }
 
     void SetUp() override
     {
         scriptedDialogs().clear();
-        for (const QString& base : {kBaseFact, kBaseDepo, kBaseAduana})
-            creo_base(base);
+        suite->creo_bases();
     }
 
     template <class Control>
@@ -85,6 +68,7 @@ protected:
         return opcion.backgroundBrush;
     }
 
+    static inline std::unique_ptr<SuiteLumo> suite;
     TForm1 ventana;
 };
 }  // namespace
@@ -174,7 +158,7 @@ TEST(LineaDeComandos, WarehouseAliasComesFromTheLastSwitchBeforeAnEmptyArgument)
 
 TEST_F(VentanaPrincipal, StartUpOpensTheThreeDatabasesAndItsModules)
 {
-    ASSERT_TRUE(ventana.FormCreate(kArgumentos));
+    ASSERT_TRUE(ventana.FormCreate(suite->argumentos()));
     EXPECT_EQ(scriptedDialogs().shown.size(), 0);
     EXPECT_EQ(ventana.id_exportacion, 1);
     EXPECT_EQ(ventana.documentos.Count(), 0);
@@ -198,12 +182,12 @@ TEST_F(VentanaPrincipal, EachFailedConnectionIsReportedWithItsAlias)
         QString mensaje;
     };
     const Caso casos[] = {
-        {kBaseFact, kArgumentos, QStringLiteral("No se pudo conectar a la base de dats. | Alias = varnel")},
+        {suite->fact, suite->argumentos(), QStringLiteral("No se pudo conectar a la base de dats. | Alias = varnel")},
         {QString(), {QStringLiteral("VarnelLumo")}, QStringLiteral("No se pudo conectar a la base de Deposito. | Alias = ")},
         {QString(), {QStringLiteral("VarnelLumo"), QStringLiteral("/alias_depo=nada")},
          QStringLiteral("No se pudo conectar a la base de Deposito. | Alias = NADA")},
-        {kBaseDepo, kArgumentos, QStringLiteral("No se pudo conectar a la base de Deposito. | Alias = UNIT1_DEPO")},
-        {kBaseAduana, kArgumentos, QStringLiteral("No se pudo conectar a la base de Aduana. | Alias = aduana_depo")},
+        {suite->depo, suite->argumentos(), QStringLiteral("No se pudo conectar a la base de Deposito. | Alias = UNIT1_DEPO")},
+        {suite->aduana, suite->argumentos(), QStringLiteral("No se pudo conectar a la base de Aduana. | Alias = aduana_depo")},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.mensaje.toStdString());
@@ -223,7 +207,7 @@ TEST_F(VentanaPrincipal, ASettingsStoreThatCannotBeReadEndsTheStartUp)
     // A text setting stored as a number cannot be read as the user name.
     graba_entero(QStringLiteral("DB_USUARIO"), 5);
     const auto restauro = qScopeGuard([] { graba_string(QStringLiteral("DB_USUARIO"), QString()); });
-    EXPECT_FALSE(ventana.FormCreate(kArgumentos));
+    EXPECT_FALSE(ventana.FormCreate(suite->argumentos()));
     ASSERT_EQ(scriptedDialogs().count(QStringLiteral("error")), 1);
     EXPECT_TRUE(scriptedDialogs().last(QStringLiteral("error")).contains(QStringLiteral("DB_USUARIO")))
         << scriptedDialogs().last(QStringLiteral("error")).toStdString();
@@ -233,7 +217,7 @@ TEST_F(VentanaPrincipal, ADocumentTypeModuleThatCannotStartEndsTheStartUp)
 {
     // IMPR0001 makes the module take its tables as present; IMPR0004 is missing.
     execOn(kMariaDbAlias, {QStringLiteral("create table unit1_fact.IMPR0001 (codigo integer, nombre varchar(100))")});
-    EXPECT_FALSE(ventana.FormCreate(kArgumentos));
+    EXPECT_FALSE(ventana.FormCreate(suite->argumentos()));
     ASSERT_EQ(scriptedDialogs().count(QStringLiteral("error")), 1);
     EXPECT_TRUE(scriptedDialogs().last(QStringLiteral("error")).contains(QStringLiteral("IMPR0004"), Qt::CaseInsensitive))
         << scriptedDialogs().last(QStringLiteral("error")).toStdString();
@@ -245,14 +229,14 @@ TEST_F(VentanaPrincipal, ACurrencyModuleThatCannotStartEndsTheStartUp)
     execOn(kMariaDbAlias, {QStringLiteral("create table unit1_aduana.base_moneda (codigo integer)"),
                            QStringLiteral("create view unit1_aduana.D0000010 as select codigo from unit1_aduana.base_moneda"),
                            QStringLiteral("drop table unit1_aduana.base_moneda")});
-    EXPECT_FALSE(ventana.FormCreate(kArgumentos));
+    EXPECT_FALSE(ventana.FormCreate(suite->argumentos()));
     ASSERT_EQ(scriptedDialogs().count(QStringLiteral("error")), 1);
     EXPECT_FALSE(scriptedDialogs().last(QStringLiteral("error")).isEmpty());
 }
 
 TEST_F(VentanaPrincipal, ListShowsEachDocumentWithItsNamesAndExportableState)
 {
-    ASSERT_TRUE(ventana.FormCreate(kArgumentos));
+    ASSERT_TRUE(ventana.FormCreate(suite->argumentos()));
     agrego_documento(1, 840, false);
     agrego_documento(99, 999, true);
     ventana.muestro_documentos();
@@ -293,7 +277,7 @@ TEST_F(VentanaPrincipal, ListShowsEachDocumentWithItsNamesAndExportableState)
 
 TEST_F(VentanaPrincipal, RefillingReplacesTheUsersTicksAndFollowsFixedErrors)
 {
-    ASSERT_TRUE(ventana.FormCreate(kArgumentos));
+    ASSERT_TRUE(ventana.FormCreate(suite->argumentos()));
     agrego_documento(1, 840, false);
     TDocumento* con_error = agrego_documento(2, 840, true);
     ventana.muestro_documentos();
