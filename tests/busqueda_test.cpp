@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QProgressBar>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -257,6 +258,9 @@ TEST_F(Busqueda, AnInvalidDateChangesNothing)
     } casos[] = {
         {QStringLiteral("32/03/2024"), QStringLiteral("31/03/2024"), QStringLiteral("Fecha desde incorrecta")},
         {QStringLiteral("01/03/2024"), QStringLiteral("  /  /    "), QStringLiteral("Fecha hasta incorrecta")},
+        // A year of two digits is not the first century's.
+        {QStringLiteral("01/03/24"), QStringLiteral("31/03/2024"), QStringLiteral("Fecha desde incorrecta")},
+        {QStringLiteral("01/03/2024"), QStringLiteral("31/03/24"), QStringLiteral("Fecha hasta incorrecta")},
     };
     for (const auto& caso : casos) {
         scriptedDialogs().clear();
@@ -266,6 +270,46 @@ TEST_F(Busqueda, AnInvalidDateChangesNothing)
         EXPECT_EQ(lista(ventana)->topLevelItemCount(), 1);
         EXPECT_TRUE(barra()->isHidden());
     }
+}
+
+TEST_F(Busqueda, AShortYearTypedIntoTheMaskIsRefused)
+{
+    const struct {
+        const char* edit;
+        QString mensaje;
+    } casos[] = {{"desde", QStringLiteral("Fecha desde incorrecta")}, {"hasta", QStringLiteral("Fecha hasta incorrecta")}};
+    for (const auto& caso : casos) {
+        busco(ventana, QStringLiteral("01/03/2024"), QStringLiteral("31/03/2024"));
+        scriptedDialogs().clear();
+        auto* fecha = ventana.findChild<QLineEdit*>(QLatin1String(caso.edit));
+        fecha->clear();
+        fecha->setCursorPosition(0);
+        QTest::keyClicks(fecha, QStringLiteral("011226"));
+        ASSERT_EQ(fecha->text().trimmed(), QStringLiteral("01/12/26"));
+
+        ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->click();
+
+        EXPECT_EQ(scriptedDialogs().last("error"), caso.mensaje);
+    }
+}
+
+// Rows are made before their names are looked up: a name that cannot be read
+// leaves its column empty, never a list that differs from the collection.
+TEST_F(Busqueda, AListWhoseNamesCannotBeReadStillShowsEveryDocument)
+{
+    factura(1, "2024-03-05");
+    factura(2, "2024-03-06");
+    suite->ejecuto({"drop table " + suite->aduana + ".D0000010"});
+
+    busco(ventana, QStringLiteral("01/03/2024"), QStringLiteral("31/03/2024"));
+
+    EXPECT_TRUE(scriptedDialogs().last("error").contains(QStringLiteral("D0000010"), Qt::CaseInsensitive))
+        << scriptedDialogs().last("error").toStdString();
+    EXPECT_EQ(codigos(), (QList<int>{1, 2}));
+    ASSERT_EQ(lista(ventana)->topLevelItemCount(), 2);
+    EXPECT_EQ(lista(ventana)->topLevelItem(0)->text(1), QStringLiteral("F1"));
+    EXPECT_EQ(lista(ventana)->topLevelItem(1)->text(1), QStringLiteral("F2"));
+    EXPECT_EQ(lista(ventana)->topLevelItem(1)->checkState(0), Qt::Checked);
 }
 
 TEST_F(Busqueda, CommandsWaitAndTheBarAdvancesWhileTheSearchRuns)
