@@ -49,6 +49,8 @@ Tfrmconfig::~Tfrmconfig() = default;
 // room for a caption.
 void Tfrmconfig::fijo_tamano()
 {
+    // Brings the nested layouts up to the font before asking their size.
+    layout()->activate();
     setFixedSize(QSize(472, 142).expandedTo(layout()->totalMinimumSize()));
 }
 

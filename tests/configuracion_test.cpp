@@ -5,7 +5,9 @@
 #include "SuiteLumo.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -79,6 +81,31 @@ TEST(Configuracion, ControlsCarryTheirCaptionsAndWidths)
         {"directorio", 317}, {"id_exportacion", 81}, {"alias_fact", 113}, {"alias_depo", 113}};
     for (const auto& [nombre, ancho] : anchos)
         EXPECT_EQ(edit(ventana, nombre)->width(), ancho) << nombre;
+}
+
+TEST(Configuracion, NoCaptionIsClippedAtAnyFontSize)
+{
+    for (const int puntos : {8, 12, 20}) {
+        SCOPED_TRACE(puntos);
+        Tfrmconfig ventana;
+        QFont fuente = ventana.font();
+        fuente.setPointSize(puntos);
+        ventana.setFont(fuente);
+        ventana.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+
+        QList<QWidget*> controles;
+        for (const char* nombre : {"Label1", "Label2", "Label3", "Label4", "SpeedButton1", "BitBtn1", "BitBtn2"}) {
+            auto* control = ventana.findChild<QWidget*>(QLatin1String(nombre));
+            EXPECT_GE(control->width(), control->sizeHint().width()) << nombre;
+            EXPECT_GE(control->height(), control->sizeHint().height()) << nombre;
+            EXPECT_TRUE(ventana.rect().contains(control->geometry())) << nombre;
+            for (const QWidget* otro : controles)
+                EXPECT_FALSE(control->geometry().intersects(otro->geometry())) << nombre << " " << otro->objectName().toStdString();
+            controles << control;
+        }
+        EXPECT_EQ(edit(ventana, "id_exportacion")->width(), 81);
+    }
 }
 
 TEST(Configuracion, LoadsTheStoredSettings)
@@ -250,6 +277,8 @@ TEST_F(VentanasConfiguracion, DocumentosListsTheTypesAndStoresAnExternalCode)
             EXPECT_EQ(documento.size(), QSize(316, 108));
             EXPECT_EQ(edit(documento, "txtNombre")->text(), QStringLiteral("SIN CODIGO"));
             EXPECT_TRUE(edit(documento, "txtNombre")->isReadOnly());
+            // The code is what the window is for; the name only shows which type.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit(documento, "txtCodExterno"); }));
             const QList<std::pair<const char*, QString>> textos = {
                 {"Label1", QStringLiteral("Documento: ")}, {"Label2", QStringLiteral("Codigo Externo:")},
                 {"BitBtn1", QStringLiteral("Aceptar")},    {"BitBtn2", QStringLiteral("Cancelar")}};
