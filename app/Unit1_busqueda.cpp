@@ -19,15 +19,22 @@ bool leo_fecha(const QString& texto, TDateTime& fecha)
     return anio.size() >= 4 && TryStrToDate(texto, fecha);
 }
 
-// The documents of a table that the search selects, in code order. The range
-// ends before the day after the last one, so that documents stamped with a
-// time of day on the last day are selected too.
+// The first instant after the range, so that documents stamped with a time
+// of day on the last day are selected too. The day after 31/12/9999 has no
+// literal a database reads: that day ends at its last second instead.
+TDateTime fin_del_rango(TDateTime hasta)
+{
+    const TDateTime ultimo_dia = EncodeDate(9999, 12, 31);
+    return hasta < ultimo_dia ? hasta + 1 : ultimo_dia + 1 - 1.0 / 86400;
+}
+
+// The documents of a table that the search selects, in code order.
 QStringList lineas_seleccion(const TOrvQuery& consulta, const QString& tabla, TDateTime desde, TDateTime hasta)
 {
     return {QStringLiteral("select * from ") + tabla + QStringLiteral(" where "),
             QStringLiteral("(id_exportacion<=0 or id_exportacion is NULL)"),
             QStringLiteral("and fecha>=") + consulta.fecha_sql(desde),
-            QStringLiteral("and fecha<") + consulta.fecha_sql(hasta + 1),
+            QStringLiteral("and fecha<") + consulta.fecha_sql(fin_del_rango(hasta)),
             QStringLiteral("and (anulada=0 or anulada is NULL)"),
             QStringLiteral("and codigo>0"),
             QStringLiteral("order by codigo")};

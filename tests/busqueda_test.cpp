@@ -108,6 +108,10 @@ TEST_F(Busqueda, SelectsTheUnexportedLiveDocumentsOfTheRangeInvoicesFirst)
     EXPECT_EQ(nota_1->plazo, 0);
     EXPECT_EQ(nota_1->transporte, QString());
 
+    // The last day a date can name still ends the range.
+    busco(ventana, QStringLiteral("01/03/2024"), QStringLiteral("31/12/9999"));
+    EXPECT_EQ(codigos(), (QList<int>{3, 5, 6, 7, 8, 9, 1, 2}));
+
     // Each kind only when its box is ticked; with neither the list empties.
     const struct {
         bool facturas, notas;

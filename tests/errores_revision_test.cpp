@@ -352,6 +352,14 @@ TEST_F(RevisionErrores, AnErrorStaysUntilTheCodeTheExportReadsIsStoredAndTheUser
         EXPECT_EQ(errores(caso.fila), caso.fila == 0 ? errores_contado : errores_acme);
         EXPECT_FALSE(marcada_sin_errores(caso.fila));
     }
+    // "Modificar Codigo" says so too.
+    selecciono(0);
+    uso_menu("ModificarCodigo1", [](QDialog& ventana) {
+        escribo_codigos(ventana, {QStringLiteral("4.1")});
+        acepto(ventana);
+    });
+    EXPECT_EQ(scriptedDialogs().last(QStringLiteral("error")),
+              QStringLiteral("el cliente Cliente Contado no existe en la base de Deposito"));
     EXPECT_EQ(codigo_cliente("1"), QString());
     EXPECT_EQ(codigo_concepto(100), QString());
     EXPECT_EQ(codigo_concepto(101), QStringLiteral("[5.1]"));
