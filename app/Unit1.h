@@ -66,8 +66,6 @@ public:
     // Code updates: empty when the code was stored, else why it was not, in words.
     QString seteo_codigo_contable_cliente(const QString& cliente, const QString& codigo);
     QString seteo_codigo_contable_concepto(const QString& nombre, const QString& codigo);
-    // A code of nothing but blanks or control characters is no code.
-    static bool falta_codigo(const QString& codigo);
 
     // "Buscar": loads the documents of the date range not yet exported, with
     // their lines and the accounting codes found missing.
@@ -118,6 +116,8 @@ private:
     QVector<TDocumento*> doy_documentos_a_exportar() const;
     // One transaction: every document is marked, or none is.
     void marco_exportados(const QVector<TDocumento*>& exportados);
+    // A code of nothing but blanks or control characters is no code.
+    static bool falta_codigo(const QString& codigo);
     // Every concept bearing the name, in the order the database answers.
     QVector<int> conceptos_con_nombre(const QString& nombre);
     // The declared length of DUA00004.cod_ext_lumo; nothing when it cannot be read.

@@ -47,10 +47,12 @@ void TForm1::ModificarCodigo1Click()
     try {
         for (int fila = 0; fila < ventana.cantidad_filas(); ++fila) {
             const QString codigo = ventana.doy_codigo(fila);
-            if (!codigo.isEmpty())
-                avisos << seteo_codigo_contable_cliente(documento->cliente, codigo);
+            if (codigo.isEmpty())
+                continue;
+            const QString aviso = seteo_codigo_contable_cliente(documento->cliente, codigo);
+            if (!aviso.isEmpty())
+                avisos << aviso;
         }
-        avisos.removeAll(QString());
         muestro_documentos();
     } catch (const std::exception& error) {
         avisos << texto_error(error);
