@@ -8,19 +8,11 @@
 #include "Exception.h"
 #include "Funciones.h"
 #include "OrvQuery.h"
-#include "TextRules.h"
 #include "exportacion_lumo.h"
 #include "dp_impresoras.h"
 #include "registros_lumo.h"
 
 #include <QSet>
-
-namespace {
-bool en_blanco(const QString& codigo)
-{
-    return recorto(codigo).isEmpty();
-}
-}  // namespace
 
 void TForm1::btnGenerarArchivoClick()
 {
@@ -88,16 +80,16 @@ QStringList TForm1::exporto_documento(TDocumento* documento)
     datos.direccion = doy_direccion_cliente(documento->cliente);
     datos.tipo_documento_cliente = doy_tipo_documento_cliente(documento->cliente);
     datos.codigo_cliente = doy_codigo_cliente(documento->cliente);
-    if (en_blanco(datos.codigo_contable_cliente))
+    if (falta_codigo(datos.codigo_contable_cliente))
         faltan << QStringLiteral("cliente");
-    if (en_blanco(datos.codigo_tipo))
+    if (falta_codigo(datos.codigo_tipo))
         faltan << QStringLiteral("tipo de documento");
     archivo.append(registro_cabecera(*documento, datos));
 
     for (int i = 0; i < documento->lineas.Count(); ++i) {
         TLineaDocumento* linea = documento->lineas.get_item(i);
         const QString codigo_contable = doy_codigo_contable_concepto(linea->concepto);
-        if (en_blanco(codigo_contable))
+        if (falta_codigo(codigo_contable))
             faltan << QStringLiteral("concepto ") + QString::number(linea->concepto);
         if (linea->concepto < 0)
             linea->concepto = 0;
