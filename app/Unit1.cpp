@@ -22,7 +22,8 @@ constexpr int kPixelesSangria = 16;
 const QColor kColorConErrores(0xC0C0C0);  // silver
 
 // Paints the rows of docs through the window's row-paint handler and shifts
-// the first column of an indented row to the right.
+// the first column of an indented row to the right; clicks on the check box
+// are taken where it is drawn.
 class PintorDocumentos : public QStyledItemDelegate {
 public:
     PintorDocumentos(const TForm1* ventana, QObject* parent) : QStyledItemDelegate(parent), ventana_(ventana) {}
@@ -31,16 +32,23 @@ public:
     {
         QStyleOptionViewItem opcion(option);
         initStyleOption(&opcion, index);
-        const int sangria = index.siblingAtColumn(0).data(kRolSangria).toInt();
-        if (index.column() == 0 && sangria > 0) {
-            QRect margen = opcion.rect;
-            margen.setWidth(sangria * kPixelesSangria);
-            painter->fillRect(margen, opcion.backgroundBrush);
-            opcion.rect.setLeft(opcion.rect.left() + sangria * kPixelesSangria);
+        const int margen = margen_sangria(index);
+        if (margen > 0) {
+            painter->fillRect(QRect(opcion.rect.topLeft(), QSize(margen, opcion.rect.height())),
+                              opcion.backgroundBrush);
+            opcion.rect.setLeft(opcion.rect.left() + margen);
         }
         const QWidget* vista = opcion.widget;
         QStyle* estilo = vista ? vista->style() : QApplication::style();
         estilo->drawControl(QStyle::CE_ItemViewItem, &opcion, painter, vista);
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        QStyleOptionViewItem opcion(option);
+        opcion.rect.setLeft(opcion.rect.left() + margen_sangria(index));
+        return QStyledItemDelegate::editorEvent(event, model, opcion, index);
     }
 
 protected:
@@ -51,6 +59,12 @@ protected:
     }
 
 private:
+    // The blank left of the first column of an indented row.
+    static int margen_sangria(const QModelIndex& index)
+    {
+        return index.column() == 0 ? index.data(kRolSangria).toInt() * kPixelesSangria : 0;
+    }
+
     const TForm1* ventana_;
 };
 }  // namespace
@@ -127,6 +141,7 @@ bool TForm1::FormCreate(const QStringList& argumentos)
     documentos.Clear();
     archivo.clear();
     id_exportacion = 1;
+    recupero_exportacion();
     return true;
 }
 
@@ -180,6 +195,8 @@ void TForm1::refresco_lista()
     }
 }
 
+// Every row is made before any name is looked up, so a lookup that fails
+// leaves rows without names, never a list that differs from the collection.
 void TForm1::muestro_documentos()
 {
     ui->docs->setUpdatesEnabled(false);
@@ -188,14 +205,18 @@ void TForm1::muestro_documentos()
     for (int i = 0; i < documentos.Count(); ++i) {
         const TDocumento* documento = documentos.get_item(i);
         auto* fila = new QTreeWidgetItem(ui->docs);
-        fila->setText(0, _impresoras->doy_nombre_por_tipo(documento->tipo));
         fila->setText(1, documento->numero);
         fila->setText(2, documento->cliente);
         fila->setText(3, FormatDateTime(QStringLiteral("dd/MM/yyyy"), documento->fecha));
-        fila->setText(4, _monedas->doy_nombre(documento->moneda));
         const bool sin_errores = documento->errores.Count() == 0;
         fila->setCheckState(0, sin_errores ? Qt::Checked : Qt::Unchecked);
         seteo_sangria(fila, sin_errores ? 0 : 1);
+    }
+    for (int i = 0; i < documentos.Count(); ++i) {
+        const TDocumento* documento = documentos.get_item(i);
+        QTreeWidgetItem* fila = ui->docs->topLevelItem(i);
+        fila->setText(0, _impresoras->doy_nombre_por_tipo(documento->tipo));
+        fila->setText(4, _monedas->doy_nombre(documento->moneda));
     }
 }
 

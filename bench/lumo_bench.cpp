@@ -49,10 +49,12 @@ public:
     QString ultimo;
 };
 
-bool servidor(const QStringList& argumentos)
+bool servidor(const QStringList& argumentos, const QString& entrada = {})
 {
     QProcess proceso;
     proceso.setProcessChannelMode(QProcess::ForwardedChannels);
+    if (!entrada.isEmpty())
+        proceso.setStandardInputFile(entrada);
     proceso.start(QStringLiteral("bash"), QStringList{QStringLiteral(BENCH_MARIADB_SCRIPT)} + argumentos);
     return proceso.waitForFinished(-1) && proceso.exitStatus() == QProcess::NormalExit && proceso.exitCode() == 0;
 }
@@ -73,28 +75,17 @@ void inserto(TOrvQuery& consulta, const QString& tabla, const QStringList& filas
                               + filas.mid(i, kFilasPorInsert).join(QLatin1Char(',')));
 }
 
+// The suite's tables, empty, from the files the tests and the demo load.
+bool creo_tablas()
+{
+    return servidor({QStringLiteral("sql"), kEstado, QStringLiteral("bench_fact")},
+                    QStringLiteral(BENCH_DEMO_DIR "/facturacion_tablas.sql"))
+           && servidor({QStringLiteral("sql"), kEstado, QStringLiteral("bench_depo")},
+                       QStringLiteral(BENCH_DEMO_DIR "/deposito_tablas.sql"));
+}
+
 void preparo_datos(TOrvQuery& consulta, int facturas)
 {
-    const QStringList tablas = {
-        QStringLiteral("C1000014 (codigo integer primary key, tipo integer, numero varchar(20), cliente varchar(80), "
-                       "fecha datetime, moneda integer, plazo integer, transporte varchar(200), anulada integer, "
-                       "id_exportacion integer)"),
-        QStringLiteral("C0000015 (factura integer, renglon integer, concepto integer, importe double, "
-                       "descripcion varchar(100), primary key (factura, renglon))"),
-        QStringLiteral("C0000022 (codigo integer primary key, tipo integer, numero varchar(20), cliente varchar(80), "
-                       "fecha datetime, moneda integer, anulada integer, id_exportacion integer)"),
-        QStringLiteral("C0000023 (contado integer, item integer, factura integer, ren_factura integer, valor double, "
-                       "descripcion varchar(100), primary key (contado, item))"),
-        QStringLiteral("C0000010 (codigo integer primary key, nombre varchar(60), codext varchar(12))"),
-        QStringLiteral("explumomon (codigo integer primary key, cod_ext varchar(10))"),
-        QStringLiteral("explumotdoc (codigo integer primary key, cod_ext varchar(3))"),
-        QStringLiteral("bench_depo.DUA00004 (codigo varchar(12), nombre varchar(80), cod_ext_lumo varchar(12), "
-                       "ciudad varchar(40), direccion varchar(60), tipo integer, key (nombre))"),
-    };
-    for (const QString& tabla : tablas) {
-        ejecuto(consulta, QStringLiteral("drop table if exists ") + tabla.section(QLatin1Char(' '), 0, 0));
-        ejecuto(consulta, QStringLiteral("create table ") + tabla);
-    }
     ejecuto(consulta, QStringLiteral("alter table IMPR0005 add column if not exists cod_ext varchar(3)"));
     ejecuto(consulta, QStringLiteral("delete from IMPR0005 where codigo=901"));
     ejecuto(consulta, QStringLiteral("insert into IMPR0005 (codigo, nombre, tipo, cod_ext) values (901, 'FACTURA', 'F', 'FA')"));
@@ -174,6 +165,8 @@ void informo(const char* paso, int documentos, const Medida& medida)
 
 bool mido_tamano(TForm1& ventana, TOrvQuery& carga, DialogosBench& dialogos, int facturas, const QString& salida)
 {
+    if (!creo_tablas())
+        return false;
     preparo_datos(carga, facturas);
     ventana.findChild<QLineEdit*>(QStringLiteral("desde"))->setText(QStringLiteral("01/01/2024"));
     ventana.findChild<QLineEdit*>(QStringLiteral("hasta"))->setText(QStringLiteral("31/12/2024"));

@@ -380,6 +380,13 @@ QString TOrvQuery::ExecSQL()
     return respuesta;
 }
 
+int TOrvQuery::RowsAffected() const
+{
+    if (Tipo == BdWebData)
+        return -1;
+    return static_cast<const OdbcDataset*>(dataset())->RowsAffected();
+}
+
 QString TOrvQuery::envio_remoto(TDBAction accion)
 {
     TDBRequest& request = *Database->Request;

@@ -34,7 +34,14 @@ int valor_digito(QChar c, int base)
 
 QString texto_fijo(const QString& texto, int ancho)
 {
-    return texto.leftJustified(ancho, QLatin1Char(' '), true);
+    QString fijo;
+    int caracteres = 0;
+    for (qsizetype i = 0; i < texto.size() && caracteres < ancho; ++i, ++caracteres) {
+        fijo += texto[i];
+        if (texto[i].isHighSurrogate() && i + 1 < texto.size() && texto[i + 1].isLowSurrogate())
+            fijo += texto[++i];
+    }
+    return fijo + QString(ancho - caracteres, QLatin1Char(' '));
 }
 
 qint64 valor_numerico_inicial(const QString& texto)

@@ -5,6 +5,8 @@
 #include <QString>
 
 // Exactly ancho characters: texto cut, or padded with blanks on the right.
+// Counted in characters, not UTF-16 units: a character outside the Basic
+// Multilingual Plane counts once and is never cut in half.
 QString texto_fijo(const QString& texto, int ancho);
 
 // Both readers take an optional sign, then decimal digits, or hexadecimal ones

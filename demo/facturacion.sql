@@ -1,21 +1,14 @@
 -- Invoicing database of the demo: documents, lines, concepts and code tables.
--- Load into an empty MariaDB database over a utf8mb4 connection. Every
--- statement ends with ";" at the end of a line and no literal holds a ";",
--- so a loader may split on that.
+-- Load over a utf8mb4 connection into a MariaDB database that holds the
+-- tables of facturacion_tablas.sql. Every statement ends with ";" at the end of
+-- a line and no literal holds a ";", so a loader may split on that.
 -- Documents are dated at load time: the current month up to today, a few in
 -- the previous month. Everything else is fixed, so each load gives the same rows.
 -- The document types (IMPR0005) come as a suite in use holds them, with Lumo
 -- codes for types 1 to 3 and none for type 4; the program creates and seeds
 -- the printer tables (IMPR0001 to IMPR0004) and the currencies (D0000010) itself.
 
-DROP TABLE IF EXISTS C1000014;
-DROP TABLE IF EXISTS C0000015;
-DROP TABLE IF EXISTS C0000022;
-DROP TABLE IF EXISTS C0000023;
-DROP TABLE IF EXISTS C0000010;
 DROP TABLE IF EXISTS C0000068;
-DROP TABLE IF EXISTS explumomon;
-DROP TABLE IF EXISTS explumotdoc;
 DROP TABLE IF EXISTS IMPR0005;
 
 CREATE TABLE IMPR0005 (codigo integer, nombre varchar(100), tipo varchar(1), cod_ext varchar(3));
@@ -25,66 +18,9 @@ INSERT INTO IMPR0005 (codigo, nombre, tipo, cod_ext) VALUES
   (3, 'NOTA DE CREDITO', 'C', 'NCR'),
   (4, 'NOTA DE DEBITO', 'D', NULL);
 
-CREATE TABLE C0000010 (
-  codigo integer NOT NULL PRIMARY KEY,
-  nombre varchar(60) NOT NULL,
-  codext varchar(12)
-);
-
-CREATE TABLE C1000014 (
-  codigo integer NOT NULL PRIMARY KEY,
-  tipo integer NOT NULL,
-  numero varchar(20),
-  cliente varchar(100),
-  fecha datetime,
-  moneda integer,
-  plazo integer,
-  transporte varchar(120),
-  anulada integer,
-  id_exportacion integer
-);
-
-CREATE TABLE C0000015 (
-  factura integer NOT NULL,
-  renglon integer NOT NULL,
-  concepto integer,
-  importe double,
-  descripcion varchar(60),
-  PRIMARY KEY (factura, renglon)
-);
-
-CREATE TABLE C0000022 (
-  codigo integer NOT NULL PRIMARY KEY,
-  tipo integer NOT NULL,
-  numero varchar(20),
-  cliente varchar(100),
-  fecha datetime,
-  moneda integer,
-  factura integer,
-  anulada integer,
-  id_exportacion integer
-);
-
-CREATE TABLE C0000023 (
-  contado integer NOT NULL,
-  item integer NOT NULL,
-  factura integer,
-  ren_factura integer,
-  valor double,
-  descripcion varchar(60),
-  PRIMARY KEY (contado, item)
-);
-
 CREATE TABLE C0000068 (
   preimpreso integer
 );
-
-CREATE TABLE explumomon (
-  codigo integer NOT NULL PRIMARY KEY,
-  cod_ext varchar(3)
-);
-
-CREATE TABLE explumotdoc (codigo integer, cod_ext varchar(3));
 
 -- Concepts 6, 8 and 10 have no accounting code yet.
 INSERT INTO C0000010 (codigo, nombre, codext) VALUES
@@ -237,7 +173,7 @@ LEFT JOIN C0000010 k ON k.codigo = l.concepto;
 -- exported. Note n credits invoice 3n+2 (27 instead of the annulled 26), with
 -- one line per line of that invoice. Note 9 is a debit note (type 4). Note 15
 -- is from the previous month.
-INSERT INTO C0000022 (codigo, tipo, numero, cliente, fecha, moneda, factura, anulada, id_exportacion)
+INSERT INTO C0000022 (codigo, tipo, numero, cliente, fecha, moneda, anulada, id_exportacion)
 WITH RECURSIVE seq (n) AS (
   SELECT 1
   UNION ALL
@@ -253,7 +189,6 @@ SELECT
     ELSE CURDATE() - INTERVAL ((s.n * 5) MOD DAYOFMONTH(CURDATE())) DAY
   END,
   f.moneda,
-  f.codigo,
   CASE WHEN s.n = 6 THEN 1 ELSE 0 END,
   CASE WHEN s.n = 10 THEN 1 WHEN s.n MOD 2 = 0 THEN NULL ELSE 0 END
 FROM seq s
@@ -268,7 +203,7 @@ SELECT
   ROUND(ABS(l.importe) * 0.10, 2),
   CONCAT('Bonificación 10% s/factura ', f.numero)
 FROM C0000022 n
-JOIN C1000014 f ON f.codigo = n.factura
+JOIN C1000014 f ON f.codigo = CASE WHEN n.codigo = 8 THEN 27 ELSE 3 * n.codigo + 2 END
 JOIN C0000015 l ON l.factura = f.codigo;
 
 -- A note line pointing to an invoice line that does not exist.

@@ -191,9 +191,12 @@ void OdbcDataset::ExecSQL()
 {
     requireConnection();
     setActive(false);
+    rowsAffected_ = -1;
     QSqlQuery statement(connection_.database());
-    if (execCounted(statement, sql_.Text()))
+    if (execCounted(statement, sql_.Text())) {
+        rowsAffected_ = statement.numRowsAffected();
         return;
+    }
     const QSqlError error = statement.lastError();
     // A statement the driver never received (no words from it) may run on the
     // new connection; one that reached it may have run before the connection broke.
@@ -207,6 +210,7 @@ void OdbcDataset::ExecSQL()
     QSqlQuery again(connection_.database());
     if (!execCounted(again, sql_.Text()))
         throw EDatabaseError(sqlErrorText(again.lastError()));
+    rowsAffected_ = again.numRowsAffected();
 }
 
 bool OdbcDataset::reconnectIfLost(const QSqlError& error)

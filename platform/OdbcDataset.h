@@ -33,6 +33,8 @@ public:
 
     // Runs the statement text; raises the database's error.
     void ExecSQL();
+    // The rows the last ExecSQL changed, as the driver counts them.
+    int RowsAffected() const { return rowsAffected_; }
 
     // Statements handed to a database by any dataset since the process started.
     static quint64 statementsSent();
@@ -60,4 +62,5 @@ private:
     int position_ = 0;                  // rows passed so far
     quint64 generation_ = 0;            // of the connection the result came from
     bool eof_ = true;
+    int rowsAffected_ = -1;
 };

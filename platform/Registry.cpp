@@ -1,6 +1,6 @@
 #include "Registry.h"
 #include "AtomicFile.h"
-#include "FileDescriptor.h"
+#include "FileLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,11 +11,9 @@
 
 #include <cctype>
 #include <cerrno>
-#include <fcntl.h>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <ctime>
 
@@ -380,28 +378,6 @@ bool ensureFolder(const QString& folder)
     return ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0 || errno == EEXIST;
 }
 
-// Held while a change re-reads and replaces the file; released on close.
-class StoreLock {
-public:
-    explicit StoreLock(const QString& folder)
-        : file_(::open(QFile::encodeName(folder + QLatin1String("/registry.reg.lock")).constData(),
-                       O_RDWR | O_CREAT | O_CLOEXEC, 0600))
-    {
-        if (!file_.valid())
-            return;
-        int result;
-        do
-            result = ::flock(file_.get(), LOCK_EX);
-        while (result != 0 && errno == EINTR);
-        if (result != 0)
-            file_.close();
-    }
-    bool held() const { return file_.valid(); }
-
-private:
-    FileDescriptor file_;
-};
-
 // No reader ever sees a half-written file.
 bool saveAtomically(const QString& path, const QByteArray& bytes)
 {
@@ -415,7 +391,8 @@ bool changeHive(const std::function<void(Hive&)>& change)
     const QString folder = configFolder();
     if (!ensureFolder(folder))
         return false;
-    const StoreLock lock(folder);
+    // Held while the change re-reads and replaces the file.
+    const FileLock lock(folder + QLatin1String("/registry.reg.lock"));
     if (!lock.held())
         return false;
     Hive hive = loadHive(Read::Afresh);
@@ -442,6 +419,11 @@ void writeValue(const std::optional<QString>& key, const RegValue& value)
                                      .arg(value.name, registryFilePath()));
 }
 }  // namespace
+
+bool ensureRegistryFolder()
+{
+    return ensureFolder(configFolder());
+}
 
 QString registryFilePath()
 {

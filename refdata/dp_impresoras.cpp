@@ -184,8 +184,13 @@ QString __impresoras::doy_codigo_externo_por_tipo(int codigo)
         return cons->FieldByName(QStringLiteral("cod_ext")).AsString();
     } catch (const std::exception&) {
     }
-    ejecuto({QStringLiteral("alter table IMPR0005 add cod_ext varchar(3)")});
+    agrego_codigo_externo();
     return {};
+}
+
+void __impresoras::agrego_codigo_externo()
+{
+    ejecuto({QStringLiteral("alter table IMPR0005 add cod_ext varchar(3)")});
 }
 
 int __impresoras::doy_codigo_tipo_factura(const QString& nombre)
@@ -237,11 +242,17 @@ void __impresoras::cargo_combo_notas(QComboBox& combo)
     cargo_combo(combo);
 }
 
+// The types get their external codes from this list, so a table without the
+// column gets it here as it does at the first lookup of a code.
 void __impresoras::cargoListaDocumentos(QTreeWidget& lista)
 {
     lista.clear();
-    cons->preparo({QStringLiteral("select * from IMPR0005 order by codigo")});
-    cons->setActive(true);
+    const QStringList seleccion = {QStringLiteral("select * from IMPR0005 order by codigo")};
+    abro(*cons, seleccion);
+    if (!cons->dataset()->fieldNames().contains(QStringLiteral("cod_ext"), Qt::CaseInsensitive)) {
+        agrego_codigo_externo();
+        abro(*cons, seleccion);
+    }
     while (!cons->Eof()) {
         // Read the whole row first, so a missing column leaves no half-filled row behind.
         const QString nombre = cons->FieldByName(QStringLiteral("nombre")).AsString();

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the project needs on Debian 12 (when something is missing),
 # then configures and builds into ./build. Safe to run again.
+#   setup.sh              build everything
+#   setup.sh TARGET ...   build those targets only
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,4 +30,6 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+targets=()
+[ $# -eq 0 ] || targets=(--target "$@")
+cmake --build build -j"$(nproc)" "${targets[@]}"

@@ -2,10 +2,12 @@
 #include "ModalWindows.h"
 #include "Unit2.h"
 #include "formDocumentos.h"
-#include "suite_lumo.h"
+#include "SuiteLumo.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -81,6 +83,31 @@ TEST(Configuracion, ControlsCarryTheirCaptionsAndWidths)
         EXPECT_EQ(edit(ventana, nombre)->width(), ancho) << nombre;
 }
 
+TEST(Configuracion, NoCaptionIsClippedAtAnyFontSize)
+{
+    for (const int puntos : {8, 12, 20}) {
+        SCOPED_TRACE(puntos);
+        Tfrmconfig ventana;
+        QFont fuente = ventana.font();
+        fuente.setPointSize(puntos);
+        ventana.setFont(fuente);
+        ventana.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+
+        QList<QWidget*> controles;
+        for (const char* nombre : {"Label1", "Label2", "Label3", "Label4", "SpeedButton1", "BitBtn1", "BitBtn2"}) {
+            auto* control = ventana.findChild<QWidget*>(QLatin1String(nombre));
+            EXPECT_GE(control->width(), control->sizeHint().width()) << nombre;
+            EXPECT_GE(control->height(), control->sizeHint().height()) << nombre;
+            EXPECT_TRUE(ventana.rect().contains(control->geometry())) << nombre;
+            for (const QWidget* otro : controles)
+                EXPECT_FALSE(control->geometry().intersects(otro->geometry())) << nombre << " " << otro->objectName().toStdString();
+            controles << control;
+        }
+        EXPECT_EQ(edit(ventana, "id_exportacion")->width(), 81);
+    }
+}
+
 TEST(Configuracion, LoadsTheStoredSettings)
 {
     Tfrmconfig ventana;
@@ -148,18 +175,8 @@ TEST(Configuracion, TheFolderPickerReplacesTheFolderOnlyWhenConfirmed)
 
 // The main window's "Configuracion" and the document-types windows work on
 // databases of this test's own.
-class VentanasConfiguracion : public ::testing::Test {
+class VentanasConfiguracion : public VentanaSuite {
 protected:
-    static void SetUpTestSuite() { suite = new SuiteLumo(QStringLiteral("config")); }
-    static void TearDownTestSuite() { delete suite; }
-
-    void SetUp() override
-    {
-        scriptedDialogs().clear();
-        ASSERT_TRUE(ventana.FormCreate(suite->argumentos())) << scriptedDialogs().last("error").toStdString();
-        suite->vacio_tablas();
-    }
-
     // Opens "Documentos" from the configuration window and answers the list.
     QString abro_documentos(const std::function<void(TfrmDocumentos&)>& respuesta)
     {
@@ -174,10 +191,7 @@ protected:
                             + QString::number(tipo));
     }
 
-    static SuiteLumo* suite;
-    TForm1 ventana;
 };
-SuiteLumo* VentanasConfiguracion::suite = nullptr;
 
 QTreeWidget* tipos(QWidget& ventana)
 {
@@ -263,6 +277,8 @@ TEST_F(VentanasConfiguracion, DocumentosListsTheTypesAndStoresAnExternalCode)
             EXPECT_EQ(documento.size(), QSize(316, 108));
             EXPECT_EQ(edit(documento, "txtNombre")->text(), QStringLiteral("SIN CODIGO"));
             EXPECT_TRUE(edit(documento, "txtNombre")->isReadOnly());
+            // The code is what the window is for; the name only shows which type.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit(documento, "txtCodExterno"); }));
             const QList<std::pair<const char*, QString>> textos = {
                 {"Label1", QStringLiteral("Documento: ")}, {"Label2", QStringLiteral("Codigo Externo:")},
                 {"BitBtn1", QStringLiteral("Aceptar")},    {"BitBtn2", QStringLiteral("Cancelar")}};
@@ -312,11 +328,17 @@ TEST_F(VentanasConfiguracion, ACodeTheDatabaseRejectsIsReportedAndTheListKept)
     EXPECT_EQ(codigo_externo(901), QStringLiteral("[FA]"));
 }
 
-TEST_F(VentanasConfiguracion, WithoutTheExternalCodeColumnTheWindowIsNotShown)
+// Before any search has added the column, the types can be given their codes here.
+TEST_F(VentanasConfiguracion, WithoutTheExternalCodeColumnTheWindowAddsIt)
 {
     suite->ejecuto({"alter table " + suite->fact + ".IMPR0005 drop column cod_ext"});
-    const QString abierta = abro_documentos([](TfrmDocumentos&) { ADD_FAILURE() << "the window opened"; });
-    EXPECT_EQ(abierta, QString());
-    EXPECT_EQ(scriptedDialogs().count(QStringLiteral("error")), 1);
+    const QString abierta = abro_documentos([](TfrmDocumentos& documentos) {
+        EXPECT_EQ(fila_de(documentos, QStringLiteral("FACTURA PRUEBA"))->text(1), QString());
+    });
+    EXPECT_EQ(abierta, QStringLiteral("TfrmDocumentos"));
+    EXPECT_EQ(scriptedDialogs().count(QStringLiteral("error")), 0) << scriptedDialogs().last("error").toStdString();
+    EXPECT_EQ(suite->valor("select column_type from information_schema.columns where table_schema='" + suite->fact
+                           + "' and table_name='IMPR0005' and column_name='cod_ext'"),
+              QStringLiteral("varchar(3)"));
 }
 }  // namespace

@@ -1,32 +1,13 @@
 // The demo databases, loaded as the run command loads them, searched and
 // exported through the main window.
 #include "Funciones.h"
-#include "suite_lumo.h"
+#include "SuiteLumo.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
-// Statements of a demo file: each ends with ";" at the end of a line.
-QStringList sentencias_de(const QString& archivo)
-{
-    QFile file(QStringLiteral(VARNEL_SOURCE_DIR "/demo/") + archivo);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read demo file");
-    QStringList sentencias;
-    for (const QString& pieza : QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral(";\\s*\\n")))) {
-        QStringList lineas;
-        for (const QString& linea : pieza.split(QLatin1Char('\n')))
-            if (!linea.trimmed().startsWith(QLatin1String("--")))
-                lineas << linea;
-        if (!lineas.join(QString()).trimmed().isEmpty())
-            sentencias << lineas.join(QLatin1Char('\n'));
-    }
-    return sentencias;
-}
-
 int filas_marcadas(QTreeWidget* docs)
 {
     int marcadas = 0;
@@ -39,8 +20,10 @@ int filas_marcadas(QTreeWidget* docs)
 TEST(Demo, LoadsSearchesAndExports)
 {
     SuiteLumo suite(QStringLiteral("varnel_demo"));
-    execOn(QStringLiteral("varnel"), sentencias_de(QStringLiteral("facturacion.sql")));
-    execOn(suite.depo.toUpper(), sentencias_de(QStringLiteral("deposito.sql")));
+    for (const QString& archivo : {QStringLiteral("facturacion_tablas.sql"), QStringLiteral("facturacion.sql")})
+        execOn(QStringLiteral("varnel"), statementsOfFile(QStringLiteral("demo/") + archivo));
+    for (const QString& archivo : {QStringLiteral("deposito_tablas.sql"), QStringLiteral("deposito.sql")})
+        execOn(suite.depo.toUpper(), statementsOfFile(QStringLiteral("demo/") + archivo));
 
     QTemporaryDir carpeta;
     graba_string(QStringLiteral("DIRECTORIO"), carpeta.path() + QLatin1Char('/'));

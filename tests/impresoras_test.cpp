@@ -276,13 +276,17 @@ TEST_P(ImpresorasTest, DocumentListShowsNameAndExternalCodeAndCarriesTheTypeCode
     }
 }
 
-TEST_P(ImpresorasTest, DocumentListFailsWithoutTheExternalCodeColumnAndShowsNoRow)
+TEST_P(ImpresorasTest, DocumentListAddsTheExternalCodeColumnWhenMissing)
 {
     __impresoras modulo(&db);
     QTreeWidget lista;
 
-    EXPECT_THROW(modulo.cargoListaDocumentos(lista), EDatabaseError);
-    EXPECT_EQ(lista.topLevelItemCount(), 0);
+    modulo.cargoListaDocumentos(lista);
+
+    ASSERT_EQ(lista.topLevelItemCount(), 4);
+    EXPECT_EQ(lista.topLevelItem(0)->text(1), QString());
+    modulo.seteoCodigoExterno(1, "FCO");
+    EXPECT_EQ(modulo.doy_codigo_externo_por_tipo(1), "FCO");
 }
 
 TEST_P(ImpresorasTest, AdoConnectionBuildsTheSameTables)

@@ -2,9 +2,9 @@
 
 #include "DateTime.h"
 #include "Funciones.h"
-#include "ScriptedDialogs.h"
-#include "TestDatabases.h"
+#include "SuiteLumo.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QImage>
@@ -14,23 +14,12 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStyleOptionViewItem>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
-// The window connects by the fixed aliases "varnel" and "aduana_depo"; here they
-// and the warehouse alias point at databases of this test's own.
-const QString kBaseFact = QStringLiteral("unit1_fact");
-const QString kBaseDepo = QStringLiteral("unit1_depo");
-const QString kBaseAduana = QStringLiteral("unit1_aduana");
-const QStringList kArgumentos = {QStringLiteral("VarnelLumo"), QStringLiteral("/ALIAS_DEPO=unit1_depo")};
-
-void creo_base(const QString& base)
-{
-    execOn(kMariaDbAlias, {QStringLiteral("drop database if exists ") + base, QStringLiteral("create database ") + base});
-}
-
 void borro_base(const QString& base)
 {
     execOn(kMariaDbAlias, {QStringLiteral("drop database if exists ") + base});
@@ -38,18 +27,14 @@ void borro_base(const QString& base)
 
 class VentanaPrincipal : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        addMariaDbDataSource(QStringLiteral("varnel"), kBaseFact);
-        addMariaDbDataSource(QStringLiteral("UNIT1_DEPO"), kBaseDepo);
-        addMariaDbDataSource(QStringLiteral("aduana_depo"), kBaseAduana);
-    }
+    // Databases unit1_fact, unit1_depo and unit1_aduana, made empty for every test.
+    static void SetUpTestSuite() { suite = std::make_unique<SuiteLumo>(QStringLiteral("unit1")); }
+    static void TearDownTestSuite() { suite.reset(); }
 
     void SetUp() override
     {
         scriptedDialogs().clear();
-        for (const QString& base : {kBaseFact, kBaseDepo, kBaseAduana})
-            creo_base(base);
+        suite->creo_bases();
     }
 
     template <class Control>
@@ -85,6 +70,7 @@ protected:
         return opcion.backgroundBrush;
     }
 
+    static inline std::unique_ptr<SuiteLumo> suite;
     TForm1 ventana;
 };
 }  // namespace
@@ -174,7 +160,7 @@ TEST(LineaDeComandos, WarehouseAliasComesFromTheLastSwitchBeforeAnEmptyArgument)
 
 TEST_F(VentanaPrincipal, StartUpOpensTheThreeDatabasesAndItsModules)
 {
-    ASSERT_TRUE(ventana.FormCreate(kArgumentos));
+    ASSERT_TRUE(ventana.FormCreate(suite->argumentos()));
     EXPECT_EQ(scriptedDialogs().shown.size(), 0);
     EXPECT_EQ(ventana.id_exportacion, 1);
     EXPECT_EQ(ventana.documentos.Count(), 0);
@@ -198,12 +184,12 @@ TEST_F(VentanaPrincipal, EachFailedConnectionIsReportedWithItsAlias)
         QString mensaje;
     };
     const Caso casos[] = {
-        {kBaseFact, kArgumentos, QStringLiteral("No se pudo conectar a la base de dats. | Alias = varnel")},
+        {suite->fact, suite->argumentos(), QStringLiteral("No se pudo conectar a la base de dats. | Alias = varnel")},
         {QString(), {QStringLiteral("VarnelLumo")}, QStringLiteral("No se pudo conectar a la base de Deposito. | Alias = ")},
         {QString(), {QStringLiteral("VarnelLumo"), QStringLiteral("/alias_depo=nada")},
          QStringLiteral("No se pudo conectar a la base de Deposito. | Alias = NADA")},
-        {kBaseDepo, kArgumentos, QStringLiteral("No se pudo conectar a la base de Deposito. | Alias = UNIT1_DEPO")},
-        {kBaseAduana, kArgumentos, QStringLiteral("No se pudo conectar a la base de Aduana. | Alias = aduana_depo")},
+        {suite->depo, suite->argumentos(), QStringLiteral("No se pudo conectar a la base de Deposito. | Alias = UNIT1_DEPO")},
+        {suite->aduana, suite->argumentos(), QStringLiteral("No se pudo conectar a la base de Aduana. | Alias = aduana_depo")},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.mensaje.toStdString());
@@ -223,7 +209,7 @@ TEST_F(VentanaPrincipal, ASettingsStoreThatCannotBeReadEndsTheStartUp)
     // A text setting stored as a number cannot be read as the user name.
     graba_entero(QStringLiteral("DB_USUARIO"), 5);
     const auto restauro = qScopeGuard([] { graba_string(QStringLiteral("DB_USUARIO"), QString()); });
-    EXPECT_FALSE(ventana.FormCreate(kArgumentos));
+    EXPECT_FALSE(ventana.FormCreate(suite->argumentos()));
     ASSERT_EQ(scriptedDialogs().count(QStringLiteral("error")), 1);
     EXPECT_TRUE(scriptedDialogs().last(QStringLiteral("error")).contains(QStringLiteral("DB_USUARIO")))
         << scriptedDialogs().last(QStringLiteral("error")).toStdString();
@@ -233,7 +219,7 @@ TEST_F(VentanaPrincipal, ADocumentTypeModuleThatCannotStartEndsTheStartUp)
 {
     // IMPR0001 makes the module take its tables as present; IMPR0004 is missing.
     execOn(kMariaDbAlias, {QStringLiteral("create table unit1_fact.IMPR0001 (codigo integer, nombre varchar(100))")});
-    EXPECT_FALSE(ventana.FormCreate(kArgumentos));
+    EXPECT_FALSE(ventana.FormCreate(suite->argumentos()));
     ASSERT_EQ(scriptedDialogs().count(QStringLiteral("error")), 1);
     EXPECT_TRUE(scriptedDialogs().last(QStringLiteral("error")).contains(QStringLiteral("IMPR0004"), Qt::CaseInsensitive))
         << scriptedDialogs().last(QStringLiteral("error")).toStdString();
@@ -245,14 +231,14 @@ TEST_F(VentanaPrincipal, ACurrencyModuleThatCannotStartEndsTheStartUp)
     execOn(kMariaDbAlias, {QStringLiteral("create table unit1_aduana.base_moneda (codigo integer)"),
                            QStringLiteral("create view unit1_aduana.D0000010 as select codigo from unit1_aduana.base_moneda"),
                            QStringLiteral("drop table unit1_aduana.base_moneda")});
-    EXPECT_FALSE(ventana.FormCreate(kArgumentos));
+    EXPECT_FALSE(ventana.FormCreate(suite->argumentos()));
     ASSERT_EQ(scriptedDialogs().count(QStringLiteral("error")), 1);
     EXPECT_FALSE(scriptedDialogs().last(QStringLiteral("error")).isEmpty());
 }
 
 TEST_F(VentanaPrincipal, ListShowsEachDocumentWithItsNamesAndExportableState)
 {
-    ASSERT_TRUE(ventana.FormCreate(kArgumentos));
+    ASSERT_TRUE(ventana.FormCreate(suite->argumentos()));
     agrego_documento(1, 840, false);
     agrego_documento(99, 999, true);
     ventana.muestro_documentos();
@@ -293,7 +279,7 @@ TEST_F(VentanaPrincipal, ListShowsEachDocumentWithItsNamesAndExportableState)
 
 TEST_F(VentanaPrincipal, RefillingReplacesTheUsersTicksAndFollowsFixedErrors)
 {
-    ASSERT_TRUE(ventana.FormCreate(kArgumentos));
+    ASSERT_TRUE(ventana.FormCreate(suite->argumentos()));
     agrego_documento(1, 840, false);
     TDocumento* con_error = agrego_documento(2, 840, true);
     ventana.muestro_documentos();
@@ -313,4 +299,53 @@ TEST_F(VentanaPrincipal, RefillingReplacesTheUsersTicksAndFollowsFixedErrors)
     ventana.documentos.Clear();
     ventana.muestro_documentos();
     EXPECT_EQ(docs()->topLevelItemCount(), 0);
+}
+
+// Tab walks the window as it reads: the range, the kinds, "Buscar", the list,
+// then the two commands at the bottom.
+TEST(VentanaPrincipalTeclado, TabGoesFromTheRangeToTheKindsToTheListToTheCommands)
+{
+    TForm1 ventana;
+    ventana.show();
+    ventana.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
+    ventana.findChild<QWidget*>(QStringLiteral("desde"))->setFocus();
+
+    QStringList recorrido = {QApplication::focusWidget()->objectName()};
+    for (int tecla = 0; tecla < 10; ++tecla) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        recorrido << QApplication::focusWidget()->objectName();
+    }
+
+    EXPECT_EQ(recorrido, (QStringList{"desde", "hasta", "facturas", "recibos", "notas", "debito", "BitBtn2", "docs",
+                                      "btnConfiguracion", "btnGenerarArchivo", "desde"}));
+}
+
+// The box of an indented row is drawn a step to the right, and that is where it takes the click.
+TEST_F(VentanaPrincipal, ACheckBoxTakesTheClickWhereItIsDrawn)
+{
+    ASSERT_TRUE(ventana.FormCreate(suite->argumentos()));
+    agrego_documento(1, 840, false);
+    agrego_documento(1, 840, true);
+    ventana.muestro_documentos();
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    const auto centro_de_la_casilla = [this](int fila, int desplazamiento) {
+        QStyleOptionViewItem opcion;
+        opcion.initFrom(docs());
+        opcion.rect = static_cast<QAbstractItemView*>(docs())->visualRect(docs()->model()->index(fila, 0));
+        opcion.rect.setLeft(opcion.rect.left() + desplazamiento);
+        opcion.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        opcion.widget = docs();
+        return docs()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opcion, docs()).center();
+    };
+    const auto clic = [this](QPoint punto) { QTest::mouseClick(docs()->viewport(), Qt::LeftButton, {}, punto); };
+
+    clic(centro_de_la_casilla(1, 0));
+    EXPECT_EQ(docs()->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    clic(centro_de_la_casilla(1, 16));
+    EXPECT_EQ(docs()->topLevelItem(1)->checkState(0), Qt::Checked);
+
+    clic(centro_de_la_casilla(0, 0));
+    EXPECT_EQ(docs()->topLevelItem(0)->checkState(0), Qt::Unchecked);
 }

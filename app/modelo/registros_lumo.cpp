@@ -17,6 +17,28 @@ QString fecha_lumo(TDateTime fecha)
 {
     return FormatDateTime(QStringLiteral("yyyyMMdd"), fecha);
 }
+
+// A line break or another control character inside a field would split the
+// record or shift its fields: each is written as a blank.
+QString sin_controles(QString texto)
+{
+    for (QChar& c : texto)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    return texto;
+}
+
+QString campo(const QString& texto, int ancho)
+{
+    return texto_fijo(sin_controles(texto), ancho);
+}
+
+// Padded to ancho characters but never cut: a longer text lengthens the record.
+QString campo_sin_corte(const QString& texto, int ancho)
+{
+    const QString limpio = sin_controles(texto);
+    return limpio + blancos(ancho - int(limpio.toUcs4().size()));
+}
 }  // namespace
 
 QString numero_con_ceros(qint64 numero, int ancho)
@@ -42,16 +64,16 @@ QString registro_cabecera(const TDocumento& documento, const TDatosCabecera& dat
     const QString vencimiento = fecha_lumo(documento.fecha + documento.plazo);
     QString registro = QStringLiteral("C");
     registro += fecha_lumo(documento.fecha);
-    registro += texto_fijo(datos.codigo_tipo, 6);
+    registro += campo(datos.codigo_tipo, 6);
     registro += numero_con_ceros(valor_numerico_inicial(documento.numero), 6);
     registro += blancos(6);
-    registro += texto_fijo(datos.moneda, 3);
-    registro += texto_fijo(datos.codigo_contable_cliente, 12);
-    registro += texto_fijo(documento.cliente, 31);
-    registro += texto_fijo(datos.ciudad, 20);
-    registro += texto_fijo(datos.direccion, 30);
-    registro += texto_fijo(datos.tipo_documento_cliente, 3);
-    registro += texto_fijo(datos.codigo_cliente, 12);
+    registro += campo(datos.moneda, 3);
+    registro += campo(datos.codigo_contable_cliente, 12);
+    registro += campo(documento.cliente, 31);
+    registro += campo(datos.ciudad, 20);
+    registro += campo(datos.direccion, 30);
+    registro += campo(datos.tipo_documento_cliente, 3);
+    registro += campo(datos.codigo_cliente, 12);
     registro += blancos(24);
     registro += QStringLiteral("00000+00000+00000+00000+");
     registro += QStringLiteral("02835800000");
@@ -59,7 +81,7 @@ QString registro_cabecera(const TDocumento& documento, const TDatosCabecera& dat
     registro += vencimiento;
     registro += vencimiento;
     registro += QStringLiteral("0000000000000");
-    registro += documento.transporte.leftJustified(104, QLatin1Char(' '));
+    registro += campo_sin_corte(documento.transporte, 104);
     registro += QStringLiteral("00000000000000      ").repeated(20);
     registro += QStringLiteral("00");
     registro += QStringLiteral("000000000000000000000+").repeated(24);
@@ -69,13 +91,13 @@ QString registro_cabecera(const TDocumento& documento, const TDatosCabecera& dat
 QString registro_linea(const TLineaDocumento& linea, const QString& codigo_contable)
 {
     QString registro = QStringLiteral("LS");
-    registro += texto_fijo(codigo_contable, 12);
+    registro += campo(codigo_contable, 12);
     registro += numero_con_ceros(qMax(linea.concepto, 0), 6);
     registro += blancos(4);
     registro += QStringLiteral("200000000100000");
     registro += importe_lumo(linea.importe);
     registro += QStringLiteral("+00000+00000+00000+00000+");
-    registro += texto_fijo(linea.descripcion, 40);
+    registro += campo(linea.descripcion, 40);
     registro += blancos(12);
     registro += QStringLiteral("00");
     return registro;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -69,6 +70,23 @@ void execOn(const QString& alias, const QStringList& statements)
 {
     TOrvQuery query(&testConnection(alias));
     execWith(query, statements);
+}
+
+QStringList statementsOfFile(const QString& relativePath)
+{
+    QFile file(QStringLiteral(VARNEL_SOURCE_DIR "/") + relativePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + relativePath.toStdString());
+    QStringList statements;
+    for (const QString& piece : QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral(";\\s*\\n")))) {
+        QStringList lines;
+        for (const QString& line : piece.split(QLatin1Char('\n')))
+            if (!line.trimmed().startsWith(QLatin1String("--")))
+                lines << line;
+        if (!lines.join(QString()).trimmed().isEmpty())
+            statements << lines.join(QLatin1Char('\n'));
+    }
+    return statements;
 }
 
 QString scalarOn(const QString& alias, const QString& sql)

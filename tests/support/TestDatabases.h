@@ -27,6 +27,8 @@ void releaseTestConnections();
 
 // Runs statements on a data source through a plain connection (set-up and checks).
 void execOn(const QString& alias, const QStringList& statements);
+// The statements of a file of the project's, each ending with ";" at the end of a line.
+QStringList statementsOfFile(const QString& relativePath);
 // The first column of the first row of a query, as text; empty text when no row.
 QString scalarOn(const QString& alias, const QString& query);
 
