@@ -151,16 +151,35 @@ struct ConnectCase {
 
 class ConnectAnswerTest : public ::testing::TestWithParam<ConnectCase> {};
 
+// A remote connection's parameters; the empty credentials go as the defaults.
+TDBParameters remoto()
+{
+    TDBParameters p;
+    p.Alias = "REMOTO";
+    p.Tipo = BdWebData;
+    return p;
+}
+
+// The text of the error that Connect raises; empty when it returned.
+QString errorDeConnect(const QString& host)
+{
+    DBConn conn;
+    conn.Host = host;
+    try {
+        conn.Connect(remoto());
+    } catch (const Exception& error) {
+        return error.message();
+    }
+    return {};
+}
+
 TEST_P(ConnectAnswerTest, ErrorZeroOrMissingAccepts)
 {
     LoopbackServer server;
     server.reply(GetParam().answer, GetParam().status);
     DBConn conn;
     conn.Host = server.url();
-    TDBParameters p;
-    p.Alias = "REMOTO";
-    p.Tipo = BdWebData;
-    EXPECT_EQ(conn.Connect(p), GetParam().accepted);
+    EXPECT_EQ(conn.Connect(remoto()), GetParam().accepted);
     ASSERT_EQ(server.requests().size(), 1);
     // Empty credentials go as the connection's defaults.
     const QByteArray sent = server.requests().first().body;
@@ -191,17 +210,8 @@ TEST_P(ConnectFailureTest, RaisesWithItsOwnMessage)
 {
     LoopbackServer server;
     server.reply(GetParam().answer, GetParam().status);
-    DBConn conn;
-    conn.Host = server.url();
-    TDBParameters p;
-    p.Alias = "REMOTO";
-    p.Tipo = BdWebData;
-    try {
-        conn.Connect(p);
-        ADD_FAILURE() << "Connect returned";
-    } catch (const Exception& error) {
-        EXPECT_TRUE(error.message().contains(QString::fromUtf8(GetParam().message))) << error.message().toStdString();
-    }
+    const QString error = errorDeConnect(server.url());
+    EXPECT_TRUE(error.contains(QString::fromUtf8(GetParam().message))) << error.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -220,20 +230,13 @@ TEST(TransferFailureTest, BrokenAndRefusedTransfersRaiseTheirOwnError)
 {
     LoopbackServer server;
     server.replyBroken("<r><Error>0</Error></r>", 5);
-    DBConn conn;
-    conn.Host = server.url();
-    TDBParameters p;
-    p.Alias = "REMOTO";
-    p.Tipo = BdWebData;
-    try {
-        conn.Connect(p);
-        ADD_FAILURE() << "Connect returned";
-    } catch (const EDatabaseError& error) {
-        EXPECT_TRUE(error.message().startsWith("El servicio de datos no respondió.")) << error.message().toStdString();
-    }
+    const QString error = errorDeConnect(server.url());
+    EXPECT_TRUE(error.startsWith("El servicio de datos no respondió.")) << error.toStdString();
 
     server.reply("<r><Error>0</Error></r>");
-    ASSERT_TRUE(conn.Connect(p));
+    DBConn conn;
+    conn.Host = server.url();
+    ASSERT_TRUE(conn.Connect(remoto()));
     TOrvQuery q(&conn);
     sentencia(q, {"delete from t where a = 1"});
     server.replyBroken("Filas afectadas: 1", 3);
