@@ -189,14 +189,15 @@ QString doy_directorio_windows()
 }
 
 namespace {
-// Read once: after the program file is replaced while it runs (an upgrade),
-// /proc/self/exe no longer names it.
+// Worked out once: after the program file is replaced while it runs (an
+// upgrade), /proc/self/exe no longer names it.
 const QString& nombre_programa_al_inicio()
 {
     static const QString nombre = nombre_base(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
     return nombre;
 }
-[[maybe_unused]] const QString& kNombrePrograma = nombre_programa_al_inicio();
+// At start-up, before any setting is read or written.
+[[maybe_unused]] const QString& kLeidoAlInicio = nombre_programa_al_inicio();
 }  // namespace
 
 QString doy_nombre_programa()

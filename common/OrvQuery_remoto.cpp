@@ -46,8 +46,7 @@ QVariant valor_celda(const pugi::xml_node& celda, TFieldType tipo)
     case ftDateTime:
         return QtFromDateTime(xml_doy_fecha(celda, valor, QStringLiteral("yyyyMMdd")));
     case ftTime:
-        // A time of day read through a date pattern is always midnight, and a
-        // time of day carries no date.
+        // Read through the date pattern, a time of day is always midnight: the value 0.
         return QtFromDateTime(0);
     default:
         return {};

@@ -3,12 +3,12 @@
 
 #include <QAtomicInteger>
 #include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <memory>
 #include <sql.h>
 #include <sqlext.h>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace {
 QAtomicInteger<quint64> connectionCounter;
