@@ -331,16 +331,18 @@ TEST(ConexionPerdida, UnreachableDatabaseIsSaidInWords)
 
 TEST(Conexion, TablesOfTheOpenDatabaseOnly)
 {
-    const QString alias = newMariaDbDataSource(QStringLiteral("conexion_tablas"));
-    execOn(alias, {QStringLiteral("create table propia (n integer)"),
-                   QStringLiteral("create view vista as select n from propia")});
-    DBConn db;
-    TDBParameters parameters;
-    parameters.Alias = alias;
-    ASSERT_TRUE(db.Connect(parameters));
-    StringList tables;
-    db.GetTableNames(tables);
-    QStringList names = tables.lines();
-    names.sort();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("propia"), QStringLiteral("vista")}));
+    for (const Motor motor : {Motor::SQLite, Motor::MariaDB}) {
+        const QString alias = newDataSource(motor, QStringLiteral("conexion_tablas"));
+        execOn(alias, {QStringLiteral("create table propia (n integer)"),
+                       QStringLiteral("create view vista as select n from propia")});
+        DBConn db;
+        TDBParameters parameters;
+        parameters.Alias = alias;
+        ASSERT_TRUE(db.Connect(parameters));
+        StringList tables;
+        db.GetTableNames(tables);
+        QStringList names = tables.lines();
+        names.sort();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("propia"), QStringLiteral("vista")})) << alias.toStdString();
+    }
 }
