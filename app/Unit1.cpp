@@ -23,7 +23,8 @@ constexpr int kPixelesSangria = 16;
 const QColor kColorConErrores(0xC0C0C0);  // silver
 
 // Paints the rows of docs through the window's row-paint handler and shifts
-// the first column of an indented row to the right.
+// the first column of an indented row to the right; clicks on the check box
+// are taken where it is drawn.
 class PintorDocumentos : public QStyledItemDelegate {
 public:
     PintorDocumentos(const TForm1* ventana, QObject* parent) : QStyledItemDelegate(parent), ventana_(ventana) {}
@@ -32,16 +33,23 @@ public:
     {
         QStyleOptionViewItem opcion(option);
         initStyleOption(&opcion, index);
-        const int sangria = index.siblingAtColumn(0).data(kRolSangria).toInt();
-        if (index.column() == 0 && sangria > 0) {
-            QRect margen = opcion.rect;
-            margen.setWidth(sangria * kPixelesSangria);
-            painter->fillRect(margen, opcion.backgroundBrush);
-            opcion.rect.setLeft(opcion.rect.left() + sangria * kPixelesSangria);
+        const int margen = margen_sangria(index);
+        if (margen > 0) {
+            painter->fillRect(QRect(opcion.rect.topLeft(), QSize(margen, opcion.rect.height())),
+                              opcion.backgroundBrush);
+            opcion.rect.setLeft(opcion.rect.left() + margen);
         }
         const QWidget* vista = opcion.widget;
         QStyle* estilo = vista ? vista->style() : QApplication::style();
         estilo->drawControl(QStyle::CE_ItemViewItem, &opcion, painter, vista);
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        QStyleOptionViewItem opcion(option);
+        opcion.rect.setLeft(opcion.rect.left() + margen_sangria(index));
+        return QStyledItemDelegate::editorEvent(event, model, opcion, index);
     }
 
 protected:
@@ -52,6 +60,12 @@ protected:
     }
 
 private:
+    // The blank left of the first column of an indented row.
+    static int margen_sangria(const QModelIndex& index)
+    {
+        return index.column() == 0 ? index.data(kRolSangria).toInt() * kPixelesSangria : 0;
+    }
+
     const TForm1* ventana_;
 };
 }  // namespace
@@ -128,6 +142,7 @@ bool TForm1::FormCreate(const QStringList& argumentos)
     documentos.Clear();
     archivo.clear();
     id_exportacion = 1;
+    recupero_exportacion();
     return true;
 }
 
@@ -187,30 +202,32 @@ void TForm1::muestro_documentos()
     muestro_documentos(codigos);
 }
 
-// The rows are built apart and added at once: the list then lays itself out
-// once, not once a row.
+// Every row is made before any name is looked up, so a lookup that fails
+// leaves rows without names, never a list that differs from the collection.
+// The rows are added at once: the list then lays itself out once, not once a row.
 void TForm1::muestro_documentos(TCodigosComando& codigos)
 {
     ui->docs->setUpdatesEnabled(false);
     const auto reanudo = qScopeGuard([this] { ui->docs->setUpdatesEnabled(true); });
     ui->docs->clear();
     QList<QTreeWidgetItem*> filas;
-    // A lookup that fails ends the refill with the rows built so far listed.
-    const auto agrego = qScopeGuard([this, &filas] { ui->docs->addTopLevelItems(filas); });
     filas.reserve(documentos.Count());
     for (int i = 0; i < documentos.Count(); ++i) {
         const TDocumento* documento = documentos.get_item(i);
-        const QString nombre_tipo = codigos.nombre_tipo(documento->tipo);
         auto* fila = new QTreeWidgetItem;
         filas.append(fila);
-        fila->setText(0, nombre_tipo);
         fila->setText(1, documento->numero);
         fila->setText(2, documento->cliente);
         fila->setText(3, FormatDateTime(QStringLiteral("dd/MM/yyyy"), documento->fecha));
-        fila->setText(4, codigos.nombre_moneda(documento->moneda));
         const bool sin_errores = documento->errores.Count() == 0;
         fila->setCheckState(0, sin_errores ? Qt::Checked : Qt::Unchecked);
         seteo_sangria(fila, sin_errores ? 0 : 1);
+    }
+    ui->docs->addTopLevelItems(filas);
+    for (int i = 0; i < documentos.Count(); ++i) {
+        const TDocumento* documento = documentos.get_item(i);
+        filas[i]->setText(0, codigos.nombre_tipo(documento->tipo));
+        filas[i]->setText(4, codigos.nombre_moneda(documento->moneda));
     }
 }
 

@@ -69,9 +69,9 @@ public:
     int doy_codigo_concepto(const QString& nombre);
     int doy_concepto_linea_factura(int factura, int renglon);
 
-    // Code updates: true when the update ran.
-    bool seteo_codigo_contable_cliente(const QString& cliente, const QString& codigo);
-    bool seteo_codigo_contable_concepto(const QString& nombre, const QString& codigo);
+    // Code updates: empty when the code was stored, else why it was not, in words.
+    QString seteo_codigo_contable_cliente(const QString& cliente, const QString& codigo);
+    QString seteo_codigo_contable_concepto(const QString& nombre, const QString& codigo);
 
     // "Buscar": loads the documents of the date range not yet exported, with
     // their lines and the accounting codes found missing.
@@ -82,10 +82,14 @@ public:
                      EventPacer& ritmo);
 
     // "Generar archivo": writes the ticked error-free documents to the next
-    // export file and marks them exported, all or nothing.
+    // export file and marks them exported, exactly once; they then leave the list.
     void btnGenerarArchivoClick();
-    // Appends the document's header and line records to archivo.
-    void exporto_documento(TDocumento* documento, TCodigosComando& codigos);
+    // Appends the document's header and line records to archivo; returns what
+    // has a blank accounting code ("cliente", "tipo de documento", "concepto N").
+    QStringList exporto_documento(TDocumento* documento, TCodigosComando& codigos);
+    // Settles an export that a crash or a lost connection left unsettled, and
+    // says what was done.
+    void recupero_exportacion();
 
     // "Ver Errores" or a double-click on a row: the selected document's errors,
     // where the codes typed are stored and the errors they fix dropped.
@@ -124,10 +128,13 @@ private:
     void refresco_lista(TCodigosComando& codigos);
     // The documents of the ticked rows that have no errors, in row order.
     QVector<TDocumento*> doy_documentos_a_exportar() const;
-    // One transaction: every document is marked, or none is.
-    void marco_exportados(const QVector<TDocumento*>& exportados);
-    // The concept code of a name; nothing when no concept bears it.
-    std::optional<int> busco_concepto(const QString& nombre);
+    void preparo_exportacion(const QVector<TDocumento*>& exportados, TCodigosComando& codigos);
+    // Takes the documents out of the collection and their rows out of the list.
+    void quito_documentos(const QVector<TDocumento*>& quitados);
+    // A code of nothing but blanks or control characters is no code.
+    static bool falta_codigo(const QString& codigo);
+    // Every concept bearing the name, in the order the database answers.
+    QVector<int> conceptos_con_nombre(const QString& nombre);
     // The declared length of DUA00004.cod_ext_lumo; nothing when it cannot be read.
     std::optional<int> largo_codigo_cliente();
     bool conecto(DBConn*& db, const TDBParameters& parametros, const QString& nombre, const QString& mensaje);
@@ -135,9 +142,10 @@ private:
     void docsContextMenu(const QPoint& punto);
     // The document of the selected row of docs, or nullptr.
     TDocumento* documento_seleccionado() const;
-    void guardo_codigos(const Tfrmerrores& ventana, const TDocumento& documento);
-    // True when the code was stored.
-    bool guardo_codigo(int tipo, const QString& nombre, const QString& codigo);
+    // Stores the typed codes; avisos receives why each error that stays was not fixed.
+    void guardo_codigos(const Tfrmerrores& ventana, const TDocumento& documento, QStringList& avisos);
+    // Empty when the code the export reads for the error is now there, else why not.
+    QString guardo_codigo(int tipo, const QString& nombre, const QString& codigo);
     // Drops every error of that kind and exactly that name from every document.
     void borro_errores(int tipo, const QString& nombre);
 

@@ -11,13 +11,22 @@
 #include <QHash>
 #include <QScopeGuard>
 
-#include <algorithm>
-
 namespace {
-// A code that holds nothing but blanks or control characters is missing.
-bool falta_codigo(const QString& codigo)
+// A date as the user typed it. A year of fewer than four digits is refused
+// rather than read as a year of the first century.
+bool leo_fecha(const QString& texto, TDateTime& fecha)
 {
-    return std::all_of(codigo.begin(), codigo.end(), [](QChar c) { return c.unicode() <= 32; });
+    const QString anio = texto.section(formatSettings().DateSeparator, -1).trimmed();
+    return anio.size() >= 4 && TryStrToDate(texto, fecha);
+}
+
+// The first instant after the range, so that documents stamped with a time
+// of day on the last day are selected too. The day after 31/12/9999 has no
+// literal a database reads: that day ends at its last second instead.
+TDateTime fin_del_rango(TDateTime hasta)
+{
+    const TDateTime ultimo_dia = EncodeDate(9999, 12, 31);
+    return hasta < ultimo_dia ? hasta + 1 : ultimo_dia + 1 - 1.0 / 86400;
 }
 
 // What makes a document of a table part of the search: not exported, in the
@@ -26,7 +35,7 @@ QStringList condiciones_seleccion(const TOrvQuery& consulta, TDateTime desde, TD
 {
     return {QStringLiteral("(id_exportacion<=0 or id_exportacion is NULL)"),
             QStringLiteral("and fecha>=") + consulta.fecha_sql(desde),
-            QStringLiteral("and fecha<=") + consulta.fecha_sql(hasta),
+            QStringLiteral("and fecha<") + consulta.fecha_sql(fin_del_rango(hasta)),
             QStringLiteral("and (anulada=0 or anulada is NULL)"),
             QStringLiteral("and codigo>0")};
 }
@@ -150,11 +159,11 @@ void TForm1::BitBtn2Click()
     TDateTime desde = 0;
     TDateTime hasta = 0;
     // Checked before the collection is touched, so the list keeps mirroring it.
-    if (!TryStrToDate(ui->desde->text(), desde)) {
+    if (!leo_fecha(ui->desde->text(), desde)) {
         mensaje_error(QStringLiteral("Fecha desde incorrecta"));
         return;
     }
-    if (!TryStrToDate(ui->hasta->text(), hasta)) {
+    if (!leo_fecha(ui->hasta->text(), hasta)) {
         mensaje_error(QStringLiteral("Fecha hasta incorrecta"));
         return;
     }

@@ -5,6 +5,7 @@
 #include "Funciones.h"
 #include "OrvQuery.h"
 #include "ReglasTexto.h"
+#include "TextRules.h"
 
 namespace {
 QString texto_primera_fila(const TOrvQuery& consulta, const QString& campo)
@@ -15,6 +16,43 @@ QString texto_primera_fila(const TOrvQuery& consulta, const QString& campo)
 int entero_primera_fila(const TOrvQuery& consulta, const QString& campo)
 {
     return consulta.Eof() ? 0 : consulta.FieldByName(campo).AsInteger();
+}
+
+// Where a typed code is stored, and the database's name for the user.
+struct ColumnaCodigo {
+    QString tabla;
+    QString columna;
+    QString base;
+};
+
+// The declared length the driver reports for the column; nothing when it cannot be read.
+std::optional<int> largo_columna(TOrvQuery& consulta, const ColumnaCodigo& columna)
+{
+    consulta.preparo({QStringLiteral("select ") + columna.columna + QStringLiteral(" from ") + columna.tabla,
+                      QStringLiteral("where 1=0")});
+    try {
+        consulta.setActive(true);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    const FieldDefList& campos = consulta.FieldDefs();
+    if (campos.isEmpty() || campos.first().Size <= 0)
+        return std::nullopt;
+    return campos.first().Size;
+}
+
+// A code longer than its column is the usual refusal: the user is told the
+// column's limit. Anything else keeps the database's own words.
+QString motivo_rechazo(TOrvQuery& consulta, const ColumnaCodigo& columna, const QString& codigo,
+                       const std::exception& error)
+{
+    const std::optional<int> largo = largo_columna(consulta, columna);
+    const int caracteres = int(codigo.toUcs4().size());
+    if (largo && caracteres > *largo)
+        return QStringLiteral("el codigo %1 tiene %2 caracteres y la base de %3 admite hasta %4")
+            .arg(codigo, QString::number(caracteres), columna.base, QString::number(*largo));
+    return QStringLiteral("la base de ") + columna.base + QStringLiteral(" no acepto el codigo ") + codigo
+           + QStringLiteral(": ") + texto_error(error);
 }
 }  // namespace
 
@@ -126,17 +164,21 @@ QString TForm1::doy_nombre_concepto(int concepto)
 
 int TForm1::doy_codigo_concepto(const QString& nombre)
 {
-    return busco_concepto(nombre).value_or(0);
+    return conceptos_con_nombre(nombre).value(0, 0);
 }
 
-std::optional<int> TForm1::busco_concepto(const QString& nombre)
+QVector<int> TForm1::conceptos_con_nombre(const QString& nombre)
 {
     consDatos->preparo({QStringLiteral("select * from C0000010"),
                         QStringLiteral("where nombre=") + consDatos->StrQuoted(nombre)});
     consDatos->setActive(true);
-    if (consDatos->Eof())
-        return std::nullopt;
-    return consDatos->FieldByName(QStringLiteral("codigo")).AsInteger();
+    QVector<int> conceptos;
+    for (; !consDatos->Eof(); consDatos->Next()) {
+        const int concepto = consDatos->FieldByName(QStringLiteral("codigo")).AsInteger();
+        if (!conceptos.contains(concepto))
+            conceptos.append(concepto);
+    }
+    return conceptos;
 }
 
 int TForm1::doy_concepto_linea_factura(int factura, int renglon)
@@ -148,32 +190,52 @@ int TForm1::doy_concepto_linea_factura(int factura, int renglon)
     return entero_primera_fila(*cons2, QStringLiteral("concepto"));
 }
 
-bool TForm1::seteo_codigo_contable_cliente(const QString& cliente, const QString& codigo)
+bool TForm1::falta_codigo(const QString& codigo)
 {
+    return recorto(codigo).isEmpty();
+}
+
+// An update that matches no row would succeed without storing anything.
+QString TForm1::seteo_codigo_contable_cliente(const QString& cliente, const QString& codigo)
+{
+    consGene->preparo({QStringLiteral("select nombre from DUA00004"),
+                       QStringLiteral("where nombre=") + consGene->StrQuoted(cliente)});
+    consGene->setActive(true);
+    if (consGene->Eof())
+        return QStringLiteral("el cliente ") + cliente + QStringLiteral(" no existe en la base de Deposito");
     consGene->preparo({QStringLiteral("update DUA00004"),
                        QStringLiteral("set cod_ext_lumo=") + consGene->StrQuoted(codigo),
                        QStringLiteral("where nombre=") + consGene->StrQuoted(cliente)});
     try {
         consGene->ExecSQL();
-    } catch (const std::exception&) {
-        return false;
+    } catch (const std::exception& error) {
+        return motivo_rechazo(*consGene, {QStringLiteral("DUA00004"), QStringLiteral("cod_ext_lumo"),
+                                          QStringLiteral("Deposito")},
+                              codigo, error);
     }
-    return true;
+    return {};
 }
 
-// A name no concept bears must not give its code to concept 0.
-bool TForm1::seteo_codigo_contable_concepto(const QString& nombre, const QString& codigo)
+// A name borne by several concepts does not say which one the code is for, and
+// a name no concept bears must not give its code to concept 0.
+QString TForm1::seteo_codigo_contable_concepto(const QString& nombre, const QString& codigo)
 {
-    const std::optional<int> concepto = busco_concepto(nombre);
-    if (!concepto)
-        return false;
+    const QVector<int> conceptos = conceptos_con_nombre(nombre);
+    if (conceptos.isEmpty())
+        return QStringLiteral("el concepto ") + nombre + QStringLiteral(" no existe en la base de Facturacion");
+    if (conceptos.size() > 1)
+        return QStringLiteral("hay %1 conceptos con el nombre %2 en la base de Facturacion: "
+                              "no se sabe a cual corresponde el codigo")
+            .arg(QString::number(conceptos.size()), nombre);
     consDatos->preparo({QStringLiteral("update C0000010"),
                         QStringLiteral("set codext=") + consDatos->StrQuoted(codigo),
-                        QStringLiteral("where codigo=") + QString::number(*concepto)});
+                        QStringLiteral("where codigo=") + QString::number(conceptos.first())});
     try {
         consDatos->ExecSQL();
-    } catch (const std::exception&) {
-        return false;
+    } catch (const std::exception& error) {
+        return motivo_rechazo(*consDatos, {QStringLiteral("C0000010"), QStringLiteral("codext"),
+                                           QStringLiteral("Facturacion")},
+                              codigo, error);
     }
-    return true;
+    return {};
 }

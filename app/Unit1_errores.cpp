@@ -17,14 +17,17 @@ void TForm1::VerErrores1Click()
     ventana.cargo_form(*documento);
     if (ventana.exec() != QDialog::Accepted)
         return;
+    QStringList avisos;
     try {
-        guardo_codigos(ventana, *documento);
+        guardo_codigos(ventana, *documento, avisos);
     } catch (const std::exception& error) {
         // The codes stored before the failure stay stored, and their errors gone.
-        mensaje_error(texto_error(error));
+        avisos << texto_error(error);
     }
     TCodigosComando codigos(*this, TCodigosComando::Clientes::SoloCodigo);
     refresco_lista(codigos);
+    if (!avisos.isEmpty())
+        mensaje_error(avisos.join(QLatin1Char('\n')));
 }
 
 void TForm1::ModificarCodigo1Click()
@@ -42,16 +45,22 @@ void TForm1::ModificarCodigo1Click()
     }
     if (ventana.exec() != QDialog::Accepted)
         return;
+    QStringList avisos;
     try {
         for (int fila = 0; fila < ventana.cantidad_filas(); ++fila) {
             const QString codigo = ventana.doy_codigo(fila);
-            if (!codigo.isEmpty())
-                seteo_codigo_contable_cliente(documento->cliente, codigo);
+            if (codigo.isEmpty())
+                continue;
+            const QString aviso = seteo_codigo_contable_cliente(documento->cliente, codigo);
+            if (!aviso.isEmpty())
+                avisos << aviso;
         }
         muestro_documentos();
     } catch (const std::exception& error) {
-        mensaje_error(texto_error(error));
+        avisos << texto_error(error);
     }
+    if (!avisos.isEmpty())
+        mensaje_error(avisos.join(QLatin1Char('\n')));
 }
 
 TDocumento* TForm1::documento_seleccionado() const
@@ -63,7 +72,7 @@ TDocumento* TForm1::documento_seleccionado() const
 }
 
 // An earlier row's code may already have removed the error a later row stands for.
-void TForm1::guardo_codigos(const Tfrmerrores& ventana, const TDocumento& documento)
+void TForm1::guardo_codigos(const Tfrmerrores& ventana, const TDocumento& documento, QStringList& avisos)
 {
     for (int fila = 0; fila < ventana.cantidad_filas(); ++fila) {
         const QString codigo = ventana.doy_codigo(fila);
@@ -76,23 +85,33 @@ void TForm1::guardo_codigos(const Tfrmerrores& ventana, const TDocumento& docume
         // Copied first: borro_errores frees the error.
         const int tipo = error->tipo;
         const QString nombre = error->nombre;
-        if (guardo_codigo(tipo, nombre, codigo))
+        const QString aviso = guardo_codigo(tipo, nombre, codigo);
+        if (aviso.isEmpty())
             borro_errores(tipo, nombre);
+        else
+            avisos << aviso;
     }
 }
 
-// A document type's external code is kept in the document-types window, so
-// such an error is never fixed here. A failed update keeps its error.
-bool TForm1::guardo_codigo(int tipo, const QString& nombre, const QString& codigo)
+// An error goes only once the code the export will read is there: the stored
+// code is read back. A document type's external code is kept in the
+// document-types window, so such an error is never fixed here.
+QString TForm1::guardo_codigo(int tipo, const QString& nombre, const QString& codigo)
 {
-    switch (tipo) {
-    case kErrorCliente:
-        return seteo_codigo_contable_cliente(nombre, codigo);
-    case kErrorConcepto:
-        return seteo_codigo_contable_concepto(nombre, codigo);
-    default:
-        return false;
-    }
+    if (tipo != kErrorCliente && tipo != kErrorConcepto)
+        return QStringLiteral("el codigo de un tipo de documento se ingresa en Configuracion, Documentos");
+    if (falta_codigo(codigo))
+        return QStringLiteral("el codigo ingresado para ") + nombre + QStringLiteral(" esta en blanco");
+    const bool cliente = tipo == kErrorCliente;
+    const QString aviso = cliente ? seteo_codigo_contable_cliente(nombre, codigo)
+                                  : seteo_codigo_contable_concepto(nombre, codigo);
+    if (!aviso.isEmpty())
+        return aviso;
+    const QString guardado = cliente ? doy_codigo_contable_cliente(nombre)
+                                     : doy_codigo_contable_concepto(doy_codigo_concepto(nombre));
+    if (falta_codigo(guardado))
+        return QStringLiteral("el codigo de ") + nombre + QStringLiteral(" no quedo guardado");
+    return {};
 }
 
 void TForm1::borro_errores(int tipo, const QString& nombre)

@@ -1,71 +1,103 @@
 // "Generar archivo": the export file of the ticked error-free documents and the
-// marks that keep them from being selected again. File and marks go together:
-// every record is built before anything is written, the file waits under a
-// temporary name until the marks have committed, and a failure leaves neither.
+// marks that keep them from being selected again. The window builds the records;
+// the export model writes the file and the marks together, exactly once.
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
 #include "CodigosComando.h"
 #include "Dialogs.h"
 #include "EventPacer.h"
+#include "Exception.h"
 #include "Funciones.h"
 #include "OrvQuery.h"
-#include "Transaction.h"
-#include "archivo_lumo.h"
+#include "exportacion_lumo.h"
 #include "registros_lumo.h"
 
 #include <QScopeGuard>
+#include <QSet>
 
 void TForm1::btnGenerarArchivoClick()
 {
     archivo.clear();
-    // Window messages run during the export; no other command may touch the
-    // documents it writes.
-    habilito_comandos(false);
-    const auto al_salir = qScopeGuard([this] { habilito_comandos(true); });
+    const QVector<TDocumento*> exportados = doy_documentos_a_exportar();
+    TResultadoExportacion resultado;
     try {
+        // Window messages run during the export; no other command may touch the
+        // documents it writes. The commands come back before any box is shown.
+        habilito_comandos(false);
+        const auto al_salir = qScopeGuard([this] { habilito_comandos(true); });
         EventPacer ritmo;
-        const QVector<TDocumento*> exportados = doy_documentos_a_exportar();
         TCodigosComando codigos(*this, TCodigosComando::Clientes::Completos);
-        QStringList clientes;
-        QList<int> conceptos;
-        qsizetype espacio = 0;
-        for (const TDocumento* documento : exportados) {
-            clientes << documento->cliente;
-            for (int l = 0; l < documento->lineas.Count(); ++l)
-                conceptos << documento->lineas.get_item(l)->concepto;
-            espacio += espacio_registros(*documento);
-        }
-        archivo.reserve(espacio);
-        codigos.leo_clientes(clientes);
-        codigos.leo_conceptos(conceptos);
+        preparo_exportacion(exportados, codigos);
+        QStringList sin_codigo;
         for (TDocumento* documento : exportados) {
-            exporto_documento(documento, codigos);
+            const QStringList faltan = exporto_documento(documento, codigos);
+            if (!faltan.isEmpty())
+                sin_codigo << codigos.nombre_tipo(documento->tipo) + QLatin1Char(' ') + documento->numero
+                                  + QStringLiteral(" (") + faltan.join(QStringLiteral(", ")) + QLatin1Char(')');
             ritmo.pulse();
         }
+        // A code may have been emptied since the search.
+        if (!sin_codigo.isEmpty())
+            throw Exception(QStringLiteral("Estos documentos no tienen codigo contable: ")
+                            + sin_codigo.join(QStringLiteral("; "))
+                            + QStringLiteral(". No se genero ningun archivo."));
         if (archivo.isEmpty())
             return;
 
-        const QString directorio = lee_string(QStringLiteral("DIRECTORIO"));
-        int numero = 0;
-        lee_entero(QStringLiteral("ID_EXPORTACION"), numero);
-        if (numero == 0)
-            numero = 1;
-
-        TArchivoPendiente destino(nombre_archivo_lumo(directorio, numero));
-        destino.grabo(archivo);
-        marco_exportados(exportados);
-        destino.confirmo();
-        graba_entero(QStringLiteral("ID_EXPORTACION"), numero + 1);
+        QVector<TMarcaDocumento> marcas;
+        for (const TDocumento* documento : exportados)
+            marcas.append({documento->tipo_doc, documento->codigo, std::nullopt});
+        TExportacion exportacion(*cons, *db_fact->backend());
+        resultado = exportacion.exporto(lee_string(QStringLiteral("DIRECTORIO")), archivo, marcas, id_exportacion);
     } catch (const std::exception& error) {
         mensaje_error(texto_error(error));
         return;
     }
+    if (resultado.marcados)
+        quito_documentos(exportados);
+    const QString avisos = resultado.avisos.join(QStringLiteral("\n\n"));
+    if (!resultado.generado) {
+        mensaje_error(avisos);
+        return;
+    }
+    if (!avisos.isEmpty())
+        dialogs().informationBox(avisos);
     dialogs().informationBox(QStringLiteral("Archivo Generado"));
 }
 
-void TForm1::exporto_documento(TDocumento* documento, TCodigosComando& codigos)
+void TForm1::recupero_exportacion()
 {
+    try {
+        const QString aviso = TExportacion(*cons, *db_fact->backend()).recupero();
+        if (!aviso.isEmpty())
+            dialogs().informationBox(aviso);
+    } catch (const std::exception& error) {
+        mensaje_error(texto_error(error));
+    }
+}
+
+// The customers and concepts of the export are read in sets, and the file's
+// bytes get their room at once.
+void TForm1::preparo_exportacion(const QVector<TDocumento*>& exportados, TCodigosComando& codigos)
+{
+    QStringList clientes;
+    QList<int> conceptos;
+    qsizetype espacio = 0;
+    for (const TDocumento* documento : exportados) {
+        clientes << documento->cliente;
+        for (int l = 0; l < documento->lineas.Count(); ++l)
+            conceptos << documento->lineas.get_item(l)->concepto;
+        espacio += espacio_registros(*documento);
+    }
+    archivo.reserve(espacio);
+    codigos.leo_clientes(clientes);
+    codigos.leo_conceptos(conceptos);
+}
+
+QStringList TForm1::exporto_documento(TDocumento* documento, TCodigosComando& codigos)
+{
+    QStringList faltan;
     TDatosCabecera datos;
     datos.codigo_tipo = codigos.codigo_externo_tipo(documento->tipo);
     datos.moneda = codigos.moneda_lumo(documento->moneda);
@@ -75,15 +107,22 @@ void TForm1::exporto_documento(TDocumento* documento, TCodigosComando& codigos)
     datos.direccion = cliente.direccion;
     datos.tipo_documento_cliente = cliente.tipo_documento;
     datos.codigo_cliente = cliente.codigo;
+    if (falta_codigo(datos.codigo_contable_cliente))
+        faltan << QStringLiteral("cliente");
+    if (falta_codigo(datos.codigo_tipo))
+        faltan << QStringLiteral("tipo de documento");
     agrego_registro(archivo, registro_cabecera(*documento, datos));
 
     for (int i = 0; i < documento->lineas.Count(); ++i) {
         TLineaDocumento* linea = documento->lineas.get_item(i);
         const QString codigo_contable = codigos.codigo_contable_concepto(linea->concepto);
+        if (falta_codigo(codigo_contable))
+            faltan << QStringLiteral("concepto ") + QString::number(linea->concepto);
         if (linea->concepto < 0)
             linea->concepto = 0;
         agrego_registro(archivo, registro_linea(*linea, codigo_contable));
     }
+    return faltan;
 }
 
 // A row beyond the collection has no document and is never exported.
@@ -99,15 +138,15 @@ QVector<TDocumento*> TForm1::doy_documentos_a_exportar() const
     return exportados;
 }
 
-// Unlike the suite's other writers, the marks share one transaction: a failed mark leaves none.
-void TForm1::marco_exportados(const QVector<TDocumento*>& exportados)
+// Row i keeps showing document i: each goes with its row, the others keep their ticks.
+void TForm1::quito_documentos(const QVector<TDocumento*>& quitados)
 {
-    Transaction transaccion(*db_fact->backend());
-    for (const TDocumento* documento : exportados) {
-        cons->preparo({QStringLiteral("update ") + tabla_documento(documento->tipo_doc)
-                           + QStringLiteral(" set id_exportacion=") + QString::number(id_exportacion),
-                       QStringLiteral("where codigo=") + QString::number(documento->codigo)});
-        cons->ExecSQL();
+    const QSet<TDocumento*> conjunto(quitados.begin(), quitados.end());
+    for (int i = documentos.Count() - 1; i >= 0; --i) {
+        if (!conjunto.contains(documentos.get_item(i)))
+            continue;
+        if (i < ui->docs->topLevelItemCount())
+            delete ui->docs->takeTopLevelItem(i);
+        documentos.Delete(i);
     }
-    transaccion.commit();
 }

@@ -7,6 +7,8 @@
 #include "ReglasTexto.h"
 #include "WindowPlacement.h"
 
+#include <QEvent>
+#include <QLayout>
 #include <QStyle>
 #include <limits>
 
@@ -37,10 +39,28 @@ Tfrmconfig::Tfrmconfig(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
         accept();
     });
 
+    fijo_tamano();
     centerOnScreen(*this);
 }
 
 Tfrmconfig::~Tfrmconfig() = default;
+
+// A fixed dialog of its designed size, grown where the font in use needs more
+// room for a caption.
+void Tfrmconfig::fijo_tamano()
+{
+    // Brings the nested layouts up to the font before asking their size.
+    layout()->activate();
+    setFixedSize(QSize(472, 142).expandedTo(layout()->totalMinimumSize()));
+}
+
+void Tfrmconfig::changeEvent(QEvent* evento)
+{
+    QDialog::changeEvent(evento);
+    // setupUi sets the font before it builds the layout.
+    if (evento->type() == QEvent::FontChange && layout())
+        fijo_tamano();
+}
 
 void Tfrmconfig::cargo_form()
 {

@@ -25,6 +25,11 @@ public:
     // The folder as stored: ending in "/" unless empty, which means the current folder.
     static QString directorio_a_grabar(const QString& texto);
 
+protected:
+    void changeEvent(QEvent* evento) override;
+
 private:
+    void fijo_tamano();
+
     std::unique_ptr<Ui::Tfrmconfig> ui;
 };

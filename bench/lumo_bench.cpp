@@ -32,11 +32,12 @@ namespace {
 const QString kEstado = QStringLiteral(BENCH_ENV_DIR "/mariadb");
 constexpr int kFilasPorInsert = 1000;
 constexpr int kCorridas = 3;
-// The window's range and the literals its search sends for it.
+// The window's range and the literals its search sends for it: the whole last
+// day is in, up to the first instant after it.
 const QString kDesde = QStringLiteral("01/01/2024");
 const QString kHasta = QStringLiteral("31/12/2024");
 const QString kDesdeSql = QStringLiteral("'2024-01-01 00:00:00'");
-const QString kHastaSql = QStringLiteral("'2024-12-31 00:00:00'");
+const QString kFinSql = QStringLiteral("'2025-01-01 00:00:00'");
 
 // Boxes are printed, never shown: nothing may wait for a click.
 class DialogosBench : public DialogService {
@@ -210,13 +211,14 @@ std::optional<Corrida> corro(TForm1& ventana, TOrvQuery& carga, DialogosBench& d
     ventana.findChild<QLineEdit*>(QStringLiteral("hasta"))->setText(kHasta);
     corrida.busqueda = mido(del_programa, [&] { ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->click(); });
     corrida.relleno = mido(del_programa, [&] { ventana.muestro_documentos(); });
+    // The export takes the documents it marks out of the collection.
+    corrida.documentos = ventana.documentos.Count();
     marco_todas(ventana);
     graba_entero(QStringLiteral("ID_EXPORTACION"), numero);
     dialogos.ultimo.clear();
     corrida.exportacion =
         mido(del_programa, [&] { ventana.findChild<QAbstractButton*>(QStringLiteral("btnGenerarArchivo"))->click(); });
     corrida.memoria_mb = memoria_maxima_mb();
-    corrida.documentos = ventana.documentos.Count();
     if (dialogos.errores > 0 || dialogos.ultimo != QLatin1String("Archivo Generado")) {
         std::fprintf(stderr, "the program's export failed\n");
         return std::nullopt;
@@ -225,7 +227,7 @@ std::optional<Corrida> corro(TForm1& ventana, TOrvQuery& carga, DialogosBench& d
     const QStringList marcas_programa = marcas(carga);
 
     restauro_marcas(carga);
-    corrida.suelo_busqueda = mido(del_suelo, [&] { suelo.busco(kDesdeSql, kHastaSql); });
+    corrida.suelo_busqueda = mido(del_suelo, [&] { suelo.busco(kDesdeSql, kFinSql); });
     corrida.suelo_exportacion = mido(del_suelo, [&] { suelo.exporto(carpetas.suelo, numero, ventana.id_exportacion); });
     corrida.exportados = suelo.exportados();
     if (suelo.documentos() != corrida.documentos) {

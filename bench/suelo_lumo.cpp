@@ -43,13 +43,13 @@ bool falta_codigo(const QString& codigo)
 }
 
 // The search's selection of documents not yet exported, on the table aliased a.
-QString seleccion(const QString& a, const QString& desde_sql, const QString& hasta_sql)
+QString seleccion(const QString& a, const QString& desde_sql, const QString& fin_sql)
 {
     return QStringLiteral("(%1.id_exportacion<=0 or %1.id_exportacion is NULL)"
-                          " and %1.fecha>=%2 and %1.fecha<=%3"
+                          " and %1.fecha>=%2 and %1.fecha<%3"
                           " and (%1.anulada=0 or %1.anulada is NULL)"
                           " and %1.codigo>0")
-        .arg(a, desde_sql, hasta_sql);
+        .arg(a, desde_sql, fin_sql);
 }
 
 // The program's lookups take a key's first row: later ones are ignored.
@@ -185,12 +185,12 @@ SueloLumo::~SueloLumo()
     SQLFreeHandle(SQL_HANDLE_ENV, entorno_);
 }
 
-void SueloLumo::busco(const QString& desde_sql, const QString& hasta_sql)
+void SueloLumo::busco(const QString& desde_sql, const QString& fin_sql)
 {
     documentos_.Clear();
-    leo_cabeceras(desde_sql, hasta_sql);
-    leo_lineas(desde_sql, hasta_sql);
-    leo_codigos(desde_sql, hasta_sql);
+    leo_cabeceras(desde_sql, fin_sql);
+    leo_lineas(desde_sql, fin_sql);
+    leo_codigos(desde_sql, fin_sql);
 }
 
 void SueloLumo::olvido()
@@ -203,13 +203,13 @@ void SueloLumo::olvido()
 }
 
 // Invoices first, then notes, each by code: the program's order.
-void SueloLumo::leo_cabeceras(const QString& desde_sql, const QString& hasta_sql)
+void SueloLumo::leo_cabeceras(const QString& desde_sql, const QString& fin_sql)
 {
     Cursor cursor(conexion_, sentencias_,
                   QStringLiteral("select 1, d.codigo, d.tipo, d.numero, d.cliente, d.fecha, d.moneda, d.plazo, d.transporte")
-                      + QStringLiteral(" from C1000014 d where ") + seleccion(QStringLiteral("d"), desde_sql, hasta_sql)
+                      + QStringLiteral(" from C1000014 d where ") + seleccion(QStringLiteral("d"), desde_sql, fin_sql)
                       + QStringLiteral(" union all select 2, d.codigo, d.tipo, d.numero, d.cliente, d.fecha, d.moneda, 0, NULL")
-                      + QStringLiteral(" from C0000022 d where ") + seleccion(QStringLiteral("d"), desde_sql, hasta_sql)
+                      + QStringLiteral(" from C0000022 d where ") + seleccion(QStringLiteral("d"), desde_sql, fin_sql)
                       + QStringLiteral(" order by 1, 2"),
                   {{Tipo::Entero}, {Tipo::Entero}, {Tipo::Entero}, {Tipo::Texto, 100}, {Tipo::Texto, 200},
                    {Tipo::Fecha}, {Tipo::Entero}, {Tipo::Entero}, {Tipo::Texto, 400}});
@@ -229,16 +229,16 @@ void SueloLumo::leo_cabeceras(const QString& desde_sql, const QString& hasta_sql
 
 // A note's line takes its concept from the invoice line it points at, 0 when
 // there is none.
-void SueloLumo::leo_lineas(const QString& desde_sql, const QString& hasta_sql)
+void SueloLumo::leo_lineas(const QString& desde_sql, const QString& fin_sql)
 {
     Cursor cursor(conexion_, sentencias_,
                   QStringLiteral("select 1, l.factura, l.renglon, l.concepto, l.importe, l.descripcion")
                       + QStringLiteral(" from C1000014 d join C0000015 l on l.factura=d.codigo where ")
-                      + seleccion(QStringLiteral("d"), desde_sql, hasta_sql)
+                      + seleccion(QStringLiteral("d"), desde_sql, fin_sql)
                       + QStringLiteral(" union all select 2, n.contado, n.item, coalesce(f.concepto, 0), n.valor, n.descripcion")
                       + QStringLiteral(" from C0000022 d join C0000023 n on n.contado=d.codigo")
                       + QStringLiteral(" left join C0000015 f on f.factura=n.factura and f.renglon=n.ren_factura where ")
-                      + seleccion(QStringLiteral("d"), desde_sql, hasta_sql)
+                      + seleccion(QStringLiteral("d"), desde_sql, fin_sql)
                       + QStringLiteral(" order by 1, 2, 3"),
                   {{Tipo::Entero}, {Tipo::Entero}, {Tipo::Entero}, {Tipo::Entero}, {Tipo::Real}, {Tipo::Texto, 400}});
     int actual = 0;
@@ -257,7 +257,7 @@ void SueloLumo::leo_lineas(const QString& desde_sql, const QString& hasta_sql)
 
 // Concepts, document types and currencies whole; customers only those the
 // selected documents name.
-void SueloLumo::leo_codigos(const QString& desde_sql, const QString& hasta_sql)
+void SueloLumo::leo_codigos(const QString& desde_sql, const QString& fin_sql)
 {
     conceptos_.clear();
     tipos_.clear();
@@ -266,9 +266,9 @@ void SueloLumo::leo_codigos(const QString& desde_sql, const QString& hasta_sql)
     Cursor cursor(conexion_, sentencias_,
                   QStringLiteral("select 'C', 0, s.cliente, c.cod_ext_lumo, c.ciudad, c.direccion, t.cod_ext, c.codigo")
                       + QStringLiteral(" from (select d.cliente from C1000014 d where ")
-                      + seleccion(QStringLiteral("d"), desde_sql, hasta_sql)
+                      + seleccion(QStringLiteral("d"), desde_sql, fin_sql)
                       + QStringLiteral(" union select d.cliente from C0000022 d where ")
-                      + seleccion(QStringLiteral("d"), desde_sql, hasta_sql) + QStringLiteral(") s")
+                      + seleccion(QStringLiteral("d"), desde_sql, fin_sql) + QStringLiteral(") s")
                       + QStringLiteral(" join ") + base_deposito_ + QStringLiteral(".DUA00004 c on c.nombre=s.cliente")
                       + QStringLiteral(" left join explumotdoc t on t.codigo=coalesce(c.tipo, 0)")
                       + QStringLiteral(" union all select 'K', codigo, NULL, codext, NULL, NULL, NULL, NULL from C0000010")

@@ -27,9 +27,10 @@ public:
     SueloLumo(const SueloLumo&) = delete;
     SueloLumo& operator=(const SueloLumo&) = delete;
 
-    // The documents not yet exported between two SQL date literals, with their
-    // lines and every code their records need.
-    void busco(const QString& desde_sql, const QString& hasta_sql);
+    // The documents not yet exported from the first SQL date literal on and
+    // before the second (the first instant after the range), with their lines
+    // and every code their records need.
+    void busco(const QString& desde_sql, const QString& fin_sql);
 
     // Writes the error-free documents to the export file in directorio and
     // marks them with id_exportacion, all in one transaction.
@@ -46,9 +47,9 @@ private:
     class Cursor;
 
     void ejecuto(const QString& sentencia);
-    void leo_cabeceras(const QString& desde_sql, const QString& hasta_sql);
-    void leo_lineas(const QString& desde_sql, const QString& hasta_sql);
-    void leo_codigos(const QString& desde_sql, const QString& hasta_sql);
+    void leo_cabeceras(const QString& desde_sql, const QString& fin_sql);
+    void leo_lineas(const QString& desde_sql, const QString& fin_sql);
+    void leo_codigos(const QString& desde_sql, const QString& fin_sql);
     bool sin_errores(const TDocumento& documento) const;
     void marco(const QString& tabla, const QVector<int>& codigos, int id_exportacion);
 

@@ -146,11 +146,12 @@ bool DBConn::Connect(TDBParameters Parameters, const QString& dbName)
         ADB->Close();
         ADB->LoginPrompt = false;
         if (!Alias.isEmpty())
-            ADB->ConnectionString = QStringLiteral("Provider=MSDASQL.1;Password=") + Password
-                + QStringLiteral(";Persist Security Info=True;User ID=") + Usuario
-                + QStringLiteral(";Data Source=") + Alias;
+            ADB->ConnectionString = QStringLiteral("Provider=MSDASQL.1;Password=") + odbcAttributeValue(Password)
+                + QStringLiteral(";Persist Security Info=True;User ID=") + odbcAttributeValue(Usuario)
+                + QStringLiteral(";Data Source=") + odbcAttributeValue(Alias);
         if (!Parameters.Path.isEmpty())
-            ADB->ConnectionString = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + Parameters.Path
+            ADB->ConnectionString = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=")
+                + odbcAttributeValue(Parameters.Path)
                 + QStringLiteral(";Persist Security Info=False");
         if (Alias.isEmpty() && Parameters.Path.isEmpty())
             ADB->ConnectionString.clear();

@@ -41,7 +41,8 @@ public:
 
     // The request body for the action, in the ANSI code page.
     QByteArray CreateRequest(TDBAction Operacion) const;
-    // Posts a body to Host and returns the answer text (empty after a transfer failure).
+    // Posts a body to Host and returns the answer text. A transfer failure, an
+    // answer over the size bound or an HTTP status outside 2xx raises EDatabaseError.
     QString Execute(const QByteArray& body);
 
 private:

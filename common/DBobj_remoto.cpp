@@ -1,6 +1,7 @@
 // The remote data service's side of a connection: request bodies and the
 // CONNECT exchange.
 #include "DBobj.h"
+#include "DatabaseError.h"
 #include "Funciones.h"
 #include "Funciones_Xml.h"
 #include "HttpsClient.h"
@@ -39,6 +40,17 @@ QString codifico_url(const QString& texto)
     return out;
 }
 
+// A value as XML character data: a credential holding "<" or "&" must neither
+// break the request nor add elements to it.
+QString como_texto_xml(const QString& valor)
+{
+    QString texto = valor;
+    texto.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    texto.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    texto.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    return texto;
+}
+
 // The query text as the service expects it: references for "$" and Latin-1
 // letters, reduced to what the ANSI code page holds, then URL-encoded.
 QString codifico_consulta(const QString& consulta)
@@ -55,9 +67,9 @@ QByteArray TDBRequest::CreateRequest(TDBAction Operacion) const
 {
     const QStringList lineas = {
         QStringLiteral("<xml>"),
-        QStringLiteral("<Alias>") + Alias + QStringLiteral("</Alias>"),
-        QStringLiteral("<Username>") + UserName + QStringLiteral("</Username>"),
-        QStringLiteral("<Password>") + Password + QStringLiteral("</Password>"),
+        QStringLiteral("<Alias>") + como_texto_xml(Alias) + QStringLiteral("</Alias>"),
+        QStringLiteral("<Username>") + como_texto_xml(UserName) + QStringLiteral("</Username>"),
+        QStringLiteral("<Password>") + como_texto_xml(Password) + QStringLiteral("</Password>"),
         QStringLiteral("<Action>") + textoAccion(Operacion) + QStringLiteral("</Action>"),
         QStringLiteral("<Query>") + codifico_consulta(Query.Text()) + QStringLiteral("</Query>"),
         QStringLiteral("</xml>"),
@@ -70,7 +82,14 @@ QString TDBRequest::Execute(const QByteArray& body)
     QBuffer stream;
     stream.setData(body);
     stream.open(QIODevice::ReadOnly);
-    return Pag->Post(Host, stream);
+    const QString respuesta = Pag->Post(Host, stream);
+    if (!Pag->ErrorTransferencia.isEmpty())
+        throw EDatabaseError(QStringLiteral("El servicio de datos no respondió. ") + Pag->ErrorTransferencia);
+    if (Pag->httpRes < 200 || Pag->httpRes > 299)
+        throw EDatabaseError(QStringLiteral("El servicio de datos respondió con el estado HTTP %1 (%2)")
+                                 .arg(Pag->httpRes)
+                                 .arg(Host));
+    return respuesta;
 }
 
 bool DBConn::connectRemote()
@@ -81,5 +100,11 @@ bool DBConn::connectRemote()
     Request->Host = Host;
     const QString respuesta = Request->Execute(Request->CreateRequest(DbConnect));
     xml_cargo_documento(*Xml, respuesta);
-    return xml_doy_entero(Xml->document_element(), QStringLiteral("Error")) == 0;
+    const pugi::xml_node raiz = Xml->document_element();
+    // Any other well-formed page (a proxy's or server's error page) is no answer of the service.
+    if (!xml_busco_nodo(raiz, QStringLiteral("Error")))
+        throw EDatabaseError(QStringLiteral("La respuesta del servicio de datos a CONNECT no es del protocolo: "
+                                            "su elemento raíz <%1> no tiene el elemento Error")
+                                 .arg(QString::fromUtf8(raiz.name())));
+    return xml_doy_entero(raiz, QStringLiteral("Error")) == 0;
 }

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 namespace {
 QString nameOf(const pugi::xml_node& node)
@@ -70,40 +71,38 @@ bool allDigits(const QString& text)
             return false;
     return true;
 }
-// A well-formed document: one element at the top, beside it only comments and
-// processing instructions.
-bool tieneUnaSolaRaiz(const pugi::xml_document& documento)
+// XML 1.0 well-formedness, namespaces included, which pugixml does not enforce.
+// A declared entity is refused too: pugixml would keep its reference as literal text.
+void comprueboBienFormado(const QString& texto)
 {
-    int elements = 0;
-    for (const pugi::xml_node& node : documento.children()) {
-        if (node.type() == pugi::node_element)
-            ++elements;
-        else if (node.type() != pugi::node_comment && node.type() != pugi::node_pi)
-            return false;
+    QXmlStreamReader lector(texto);
+    while (!lector.atEnd()) {
+        if (lector.readNext() == QXmlStreamReader::DTD && !lector.entityDeclarations().isEmpty())
+            throw EXmlError(QStringLiteral("El documento XML no es válido: declara entidades (línea %1)")
+                                .arg(lector.lineNumber()));
     }
-    return elements == 1;
+    if (lector.hasError())
+        throw EXmlError(QStringLiteral("El documento XML no es válido: %1 (línea %2, columna %3)")
+                            .arg(lector.errorString())
+                            .arg(lector.lineNumber())
+                            .arg(lector.columnNumber()));
 }
 }  // namespace
 
 void xml_cargo_documento(pugi::xml_document& documento, const QString& texto)
 {
     documento.reset();
+    comprueboBienFormado(texto);
     const QByteArray utf8 = texto.toUtf8();
-    // Parsed as a fragment so that text or a second element beside the root stays
-    // visible: pugixml would otherwise drop them and accept a malformed answer.
-    const pugi::xml_parse_result result = documento.load_buffer(
-        utf8.constData(), size_t(utf8.size()),
-        pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_fragment, pugi::encoding_utf8);
+    const pugi::xml_parse_result result =
+        documento.load_buffer(utf8.constData(), size_t(utf8.size()),
+                              pugi::parse_default | pugi::parse_comments | pugi::parse_pi, pugi::encoding_utf8);
     if (!result) {
         // pugixml keeps what it parsed before the fault; a failed load leaves nothing.
         documento.reset();
         throw EXmlError(QStringLiteral("El documento XML no es válido: %1 (posición %2)")
                             .arg(QString::fromUtf8(result.description()))
                             .arg(result.offset));
-    }
-    if (!tieneUnaSolaRaiz(documento)) {
-        documento.reset();
-        throw EXmlError(QStringLiteral("El documento XML no es válido: debe tener un solo elemento raíz"));
     }
 }
 

@@ -188,7 +188,19 @@ QString doy_directorio_windows()
     return propio.isEmpty() ? QStringLiteral("/etc") : propio;
 }
 
+namespace {
+// Worked out once: after the program file is replaced while it runs (an
+// upgrade), /proc/self/exe no longer names it.
+const QString& nombre_programa_al_inicio()
+{
+    static const QString nombre = nombre_base(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    return nombre;
+}
+// At start-up, before any setting is read or written.
+[[maybe_unused]] const QString& kLeidoAlInicio = nombre_programa_al_inicio();
+}  // namespace
+
 QString doy_nombre_programa()
 {
-    return nombre_base(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    return nombre_programa_al_inicio();
 }

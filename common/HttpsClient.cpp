@@ -2,8 +2,13 @@
 #include "Funciones.h"
 #include "Registry.h"
 
+#include "FileDescriptor.h"
+
 #include <QFile>
+#include <cerrno>
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <memory>
 #include <stdexcept>
 
@@ -14,6 +19,9 @@ const QString kProxyKey = QStringLiteral("Software\\Orvandel\\Proxy");
 // An extra certificate authority (PEM file) trusted beside the system's own.
 const QString kHttpsKey = QStringLiteral("Software\\Orvandel\\Https");
 const QString kExtraCaValue = QStringLiteral("CAFILE");
+// The largest answer body kept, in MB; larger answers fail the request.
+const QString kMaxRespuestaValue = QStringLiteral("MAX_RESPUESTA_MB");
+constexpr qint64 kMaxRespuestaPorDefecto = 64;
 
 CURL* nuevoHandle()
 {
@@ -64,12 +72,47 @@ ListaCabeceras lista_cabeceras(const QStringList& lines)
     return lista;
 }
 
+qint64 maximoRespuesta()
+{
+    Registry registry;
+    qint64 megas = kMaxRespuestaPorDefecto;
+    if (registry.OpenKey(kHttpsKey, false))
+        if (const std::optional<qint32> valor = registry.ReadInteger(kMaxRespuestaValue); valor && *valor > 0)
+            megas = *valor;
+    return megas * 1024 * 1024;
+}
+
 QString archivoCaExtra()
 {
     Registry registry;
     if (!registry.OpenKey(kHttpsKey, false))
         return {};
     return registry.ReadString(kExtraCaValue).value_or(QString());
+}
+
+// Far above any authority file; a larger one is no certificate file.
+constexpr qint64 kMaxCaFile = 4 * 1024 * 1024;
+
+// The content of a regular file of at most kMaxCaFile bytes; empty for anything
+// else (a device or a FIFO is never read, and opening never waits for a writer).
+QByteArray leoArchivoRegular(const QString& path)
+{
+    const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxCaFile)
+        return {};
+    QByteArray content(qsizetype(info.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < content.size()) {
+        const ssize_t got = ::read(file.get(), content.data() + done, size_t(content.size() - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    content.truncate(done);
+    return content;
 }
 }  // namespace
 
@@ -79,7 +122,8 @@ struct THttpsClient::Body {
     curl_mime* form = nullptr;
 };
 
-THttpsClient::THttpsClient() : curl_(nuevoHandle(), curl_easy_cleanup), Ss(std::make_unique<QBuffer>())
+THttpsClient::THttpsClient()
+    : curl_(nuevoHandle(), curl_easy_cleanup), Ss(std::make_unique<QBuffer>()), maximoRespuesta_(maximoRespuesta())
 {
     if (!curl_)
         throw std::runtime_error("libcurl could not create a transfer handle");
@@ -97,7 +141,6 @@ THttpsClient::THttpsClient() : curl_(nuevoHandle(), curl_easy_cleanup), Ss(std::
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 120L);
     // An empty name switches the cookie engine on without reading a file.
     curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
-    seteo_certificados();
     seteo_proxy();
 }
 
@@ -106,12 +149,16 @@ THttpsClient::~THttpsClient() = default;
 void THttpsClient::seteo_certificados()
 {
     // Server certificates are always verified (libcurl's default); an extra
-    // authority is added to the system's store, never put in its place.
+    // authority is added to the system's store, never put in its place. Read at
+    // the first HTTPS request only: most connections never make one.
+    if (certificadosLeidos_)
+        return;
+    certificadosLeidos_ = true;
     const QString extra = archivoCaExtra();
     if (extra.isEmpty())
         return;
-    QFile extraFile(extra);
-    if (!extraFile.open(QIODevice::ReadOnly))
+    const QByteArray extraPem = leoArchivoRegular(extra);
+    if (extraPem.isEmpty())
         return;
     char* systemBundle = nullptr;
     curl_easy_getinfo(curl_.get(), CURLINFO_CAINFO, &systemBundle);
@@ -121,7 +168,7 @@ void THttpsClient::seteo_certificados()
         if (system.open(QIODevice::ReadOnly))
             pem = system.readAll() + '\n';
     }
-    pem += extraFile.readAll();
+    pem += extraPem;
     curl_blob blob{pem.data(), size_t(pem.size()), CURL_BLOB_COPY};
     curl_easy_setopt(curl_.get(), CURLOPT_CAINFO_BLOB, &blob);
 }
@@ -179,7 +226,14 @@ void THttpsClient::SetDnaPass()
 
 size_t THttpsClient::recibo(char* data, size_t size, size_t count, void* client)
 {
-    return size_t(static_cast<THttpsClient*>(client)->Ss->write(data, qint64(size * count)));
+    THttpsClient& self = *static_cast<THttpsClient*>(client);
+    const qint64 bytes = qint64(size * count);
+    // Returning less than was given makes libcurl abort the transfer.
+    if (self.Ss->size() + bytes > self.maximoRespuesta_) {
+        self.respuestaExcedida_ = true;
+        return 0;
+    }
+    return size_t(self.Ss->write(data, bytes));
 }
 
 void THttpsClient::vacioRespuesta()
@@ -198,6 +252,8 @@ QString THttpsClient::textoRespuesta()
 bool THttpsClient::envio(Method method, const QString& url, const Body& body)
 {
     CURL* c = curl_.get();
+    if (url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive))
+        seteo_certificados();
     curl_easy_setopt(c, CURLOPT_URL, url.toUtf8().constData());
     // Setting the form first: clearing it would otherwise choose the method.
     curl_easy_setopt(c, CURLOPT_MIMEPOST, body.form);
@@ -224,12 +280,29 @@ bool THttpsClient::envio(Method method, const QString& url, const Body& body)
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
     vacioRespuesta();
+    ErrorTransferencia.clear();
+    respuestaExcedida_ = false;
+    char detalle[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detalle);
     const CURLcode result = curl_easy_perform(c);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
     if (body.form)
         curl_easy_setopt(c, CURLOPT_MIMEPOST, nullptr);
-    if (result != CURLE_OK)
+    if (result != CURLE_OK) {
+        if (respuestaExcedida_) {
+            // Part of an answer is no answer.
+            vacioRespuesta();
+            ErrorTransferencia = QStringLiteral("La respuesta de %1 supera el máximo de %2 MB (ajuste %3)")
+                                     .arg(url)
+                                     .arg(maximoRespuesta_ / (1024 * 1024))
+                                     .arg(kMaxRespuestaValue);
+        } else {
+            ErrorTransferencia = QStringLiteral("No se pudo completar la solicitud a %1: %2")
+                                     .arg(url, QString::fromUtf8(*detalle ? detalle : curl_easy_strerror(result)));
+        }
         return false;
+    }
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     httpRes = int(status);

@@ -67,6 +67,9 @@ public:
     void setHeaders(const StringList& value) { FHeaders = value; }
 
     int httpRes = 0;
+    // Why the last request got no answer (transfer failure, answer over the size
+    // bound); empty when the server answered.
+    QString ErrorTransferencia;
     QString SoapAction;
     QString Authorization;
 
@@ -86,4 +89,7 @@ private:
     std::unique_ptr<void, void (*)(void*)> curl_;
     StringList FHeaders;
     std::unique_ptr<QBuffer> Ss;
+    bool certificadosLeidos_ = false;
+    qint64 maximoRespuesta_;
+    bool respuestaExcedida_ = false;
 };

@@ -14,27 +14,69 @@ bool continuesName(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_');
 }
 
-// Position of a keyword of an upper-cased statement that stands as a whole word
-// outside literals, quoted names and parentheses; -1 when there is none.
-// With a second word, that word must follow after white space (as in ORDER BY).
-qsizetype topLevelKeyword(const QString& u, QLatin1String word, QLatin1String next = QLatin1String())
+// Which characters of a statement belong to a literal, a quoted name or a
+// comment ("--" to the end of the line, "/* */"), quotes and markers included.
+QList<bool> quotedOrComment(const QString& t)
+{
+    QList<bool> marked(t.size(), false);
+    for (qsizetype i = 0; i < t.size();) {
+        const QChar c = t[i];
+        qsizetype end = i;
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            end = t.indexOf(c, i + 1);
+            end = end < 0 ? t.size() : end + 1;
+        } else if (QStringView(t).mid(i).startsWith(u"--")) {
+            end = t.indexOf(QLatin1Char('\n'), i);
+            end = end < 0 ? t.size() : end;
+        } else if (QStringView(t).mid(i).startsWith(u"/*")) {
+            end = t.indexOf(QLatin1String("*/"), i + 2);
+            end = end < 0 ? t.size() : end + 2;
+        } else {
+            ++i;
+            continue;
+        }
+        for (; i < end; ++i)
+            marked[i] = true;
+    }
+    return marked;
+}
+
+// The statement upper-cased with its literals, quoted names and comments
+// blanked, so that keywords are found only where they are keywords.
+QString keywordText(const QString& t)
+{
+    const QList<bool> marked = quotedOrComment(t);
+    QString u = asciiUpper(t);
+    for (qsizetype i = 0; i < u.size(); ++i)
+        if (marked[i])
+            u[i] = QLatin1Char(' ');
+    return u;
+}
+
+// Upper-cased outside literals, quoted names and comments: a literal keeps its
+// letters, which a case-sensitive comparison depends on.
+QString upperOutsideLiterals(const QString& t)
+{
+    const QList<bool> marked = quotedOrComment(t);
+    QString u = t;
+    for (qsizetype i = 0; i < u.size(); ++i)
+        if (!marked[i] && u[i] >= QLatin1Char('a') && u[i] <= QLatin1Char('z'))
+            u[i] = QChar(u[i].unicode() - 32);
+    return u;
+}
+
+// Position of a keyword of a keyword text that stands as a whole word outside
+// parentheses; -1 when there is none. With a second word, that word must
+// follow after white space (as in ORDER BY).
+qsizetype topLevelKeyword(const QString& u, QLatin1String word, QLatin1String next = QLatin1String(),
+                          qsizetype from = 0)
 {
     int depth = 0;
-    QChar quote;
     for (qsizetype i = 0; i < u.size(); ++i) {
         const QChar c = u[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            quote = c;
-            continue;
-        }
         if (c == QLatin1Char('(')) { ++depth; continue; }
         if (c == QLatin1Char(')')) { --depth; continue; }
-        if (depth != 0 || (i > 0 && continuesName(u[i - 1])) || !QStringView(u).mid(i).startsWith(word))
+        if (i < from || depth != 0 || (i > 0 && continuesName(u[i - 1])) || !QStringView(u).mid(i).startsWith(word))
             continue;
         qsizetype end = i + word.size();
         if (end < u.size() && continuesName(u[end]))
@@ -52,13 +94,38 @@ qsizetype topLevelKeyword(const QString& u, QLatin1String word, QLatin1String ne
     return -1;
 }
 
-QString cutBeforeOrderBy(const QString& text)
+// Without its top-level ORDER BY clause; a LIMIT after it stays, since it decides the count.
+QString withoutOrderBy(const QString& text)
 {
-    const qsizetype order = topLevelKeyword(asciiUpper(text), QLatin1String("ORDER"), QLatin1String("BY"));
-    return order < 0 ? text : text.left(order);
+    const QString u = keywordText(text);
+    const qsizetype order = topLevelKeyword(u, QLatin1String("ORDER"), QLatin1String("BY"));
+    if (order < 0)
+        return text;
+    const qsizetype limit = topLevelKeyword(u, QLatin1String("LIMIT"), QLatin1String(), order);
+    return limit < 0 ? text.left(order) : text.left(order) + text.mid(limit);
 }
 
-// The statement text as one line: each CR becomes a blank and each LF goes.
+// Whether the select list, before FROM, calls an aggregate: such a statement
+// yields one row however many rows its FROM part holds.
+bool aggregatesWithoutGroups(const QString& u, qsizetype from)
+{
+    static const QLatin1String aggregates[] = {QLatin1String("COUNT"), QLatin1String("SUM"), QLatin1String("AVG"),
+                                               QLatin1String("MIN"),   QLatin1String("MAX"), QLatin1String("GROUP_CONCAT")};
+    const QString selectList = u.left(from);
+    for (const QLatin1String name : aggregates) {
+        const qsizetype at = topLevelKeyword(selectList, name);
+        if (at < 0)
+            continue;
+        qsizetype j = at + name.size();
+        while (j < selectList.size() && selectList[j].isSpace())
+            ++j;
+        if (j < selectList.size() && selectList[j] == QLatin1Char('('))
+            return true;
+    }
+    return false;
+}
+
+// The statement as one line: each CR becomes a blank and each LF goes.
 QString singleLine(const QString& text)
 {
     QString t = text;
@@ -293,8 +360,11 @@ void TOrvQuery::copio_a_memTable(MemTable& Tabla)
 
 bool TOrvQuery::tieneWhere(const QString& consulta)
 {
-    const QString u = asciiUpper(consulta);
-    return !(u.startsWith(QLatin1String("UPDATE ")) && !u.contains(QLatin1String("WHERE ")));
+    // Words outside literals and comments, whatever white space stands around them.
+    const QString u = keywordText(consulta);
+    const qsizetype first = topLevelKeyword(u, QLatin1String("UPDATE"));
+    const bool isUpdate = first >= 0 && u.left(first).trimmed().isEmpty();
+    return !isUpdate || topLevelKeyword(u, QLatin1String("WHERE")) >= 0;
 }
 
 QString TOrvQuery::ExecSQL()
@@ -318,6 +388,13 @@ QString TOrvQuery::ExecSQL()
     if (FValidarUpdate)
         Seteo_Vigencia(doy_tabla_sql(text), QString());
     return respuesta;
+}
+
+int TOrvQuery::RowsAffected() const
+{
+    if (Tipo == BdWebData)
+        return -1;
+    return static_cast<const OdbcDataset*>(dataset())->RowsAffected();
 }
 
 QString TOrvQuery::envio_remoto(TDBAction accion)
@@ -355,12 +432,16 @@ int TOrvQuery::RecordCountX()
 QString TOrvQuery::sentencia_cuento_registros(const QString& texto)
 {
     const QString t = singleLine(texto);
-    const QString u = asciiUpper(t);
+    const QString u = keywordText(t);
     const qsizetype from = topLevelKeyword(u, QLatin1String("FROM"));
 
-    if (topLevelKeyword(u, QLatin1String("GROUP"), QLatin1String("BY")) >= 0 || from < 0) {
-        // Grouped rows, or a statement without FROM, are counted as a whole.
-        return QStringLiteral("select count(*) from (") + cutBeforeOrderBy(u) + QStringLiteral(") as consulta");
+    // Grouped rows, one aggregate row, a union, a limited result, or a statement
+    // without FROM: only the statement as a whole says how many rows it yields.
+    if (topLevelKeyword(u, QLatin1String("GROUP"), QLatin1String("BY")) >= 0 || from < 0
+        || aggregatesWithoutGroups(u, from) || topLevelKeyword(u, QLatin1String("UNION")) >= 0
+        || topLevelKeyword(u, QLatin1String("LIMIT")) >= 0) {
+        return QStringLiteral("select count(*) from (") + withoutOrderBy(upperOutsideLiterals(t))
+            + QStringLiteral(") as consulta");
     }
 
     // The FROM part starts at the blank that precedes FROM, so the caller's spacing stays.
@@ -370,14 +451,14 @@ QString TOrvQuery::sentencia_cuento_registros(const QString& texto)
     const qsizetype distinct = topLevelKeyword(u, QLatin1String("DISTINCT"));
     if (select >= 0 && distinct > select && distinct < from
         && u.mid(select + 6, distinct - select - 6).trimmed().isEmpty())
-        cols = u.mid(distinct, fromPart - distinct);
+        cols = upperOutsideLiterals(t).mid(distinct, fromPart - distinct);
 
-    return cutBeforeOrderBy(QStringLiteral("select count(") + cols + QStringLiteral(") ") + t.mid(fromPart));
+    return withoutOrderBy(QStringLiteral("select count(") + cols + QStringLiteral(") ") + t.mid(fromPart));
 }
 
 QString TOrvQuery::sentencia_cuento_registros_x(const QString& texto)
 {
-    const QString t = cutBeforeOrderBy(asciiUpper(singleLine(texto)));
+    const QString t = withoutOrderBy(upperOutsideLiterals(singleLine(texto)));
     return QStringLiteral("SELECT COUNT(*) FROM (") + t + QStringLiteral(") AS CANTIDAD ");
 }
 

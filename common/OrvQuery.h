@@ -59,6 +59,9 @@ public:
     void CopyToMemTable(MemTable& Destination);
     void copio_a_memTable(MemTable& Tabla);
     QString ExecSQL();
+    // The rows the last ExecSQL changed on a database back end; -1 when unknown
+    // (the data service does not say).
+    int RowsAffected() const;
     static bool tieneWhere(const QString& consulta);
 
     // Dialect literals and schema changes.

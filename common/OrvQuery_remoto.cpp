@@ -43,9 +43,11 @@ QVariant valor_celda(const pugi::xml_node& celda, TFieldType tipo)
     case ftCurrency:
         return xml_doy_real(celda, valor);
     case ftDate:
-    case ftTime:
     case ftDateTime:
         return QtFromDateTime(xml_doy_fecha(celda, valor, QStringLiteral("yyyyMMdd")));
+    case ftTime:
+        // Read through the date pattern, a time of day is always midnight: the value 0.
+        return QtFromDateTime(0);
     default:
         return {};
     }

@@ -34,7 +34,14 @@ int valor_digito(QChar c, int base)
 
 QString texto_fijo(const QString& texto, int ancho)
 {
-    return texto.leftJustified(ancho, QLatin1Char(' '), true);
+    QString fijo;
+    int caracteres = 0;
+    for (qsizetype i = 0; i < texto.size() && caracteres < ancho; ++i, ++caracteres) {
+        fijo += texto[i];
+        if (texto[i].isHighSurrogate() && i + 1 < texto.size() && texto[i + 1].isLowSurrogate())
+            fijo += texto[++i];
+    }
+    return fijo + QString(ancho - caracteres, QLatin1Char(' '));
 }
 
 qint64 valor_numerico_inicial(const QString& texto)
@@ -60,7 +67,8 @@ int entero_inicial_xml(const QString& texto)
     while (i < texto.size() && texto[i].unicode() <= 32)
         ++i;
     const InicioNumero inicio = inicio_numero(texto, i);
-    const quint64 limite = inicio.base == 10 ? 2147483647u : 0xFFFFFFFFu;
+    // Every 32-bit value reads exactly, -2147483648 included.
+    const quint64 limite = inicio.base == 16 ? 0xFFFFFFFFu : inicio.negativo ? 2147483648u : 2147483647u;
     quint64 valor = 0;
     int digito;
     for (i = inicio.digitos; i < texto.size() && (digito = valor_digito(texto[i], inicio.base)) >= 0; ++i) {

@@ -5,6 +5,8 @@
 #include <QString>
 
 // Exactly ancho characters: texto cut, or padded with blanks on the right.
+// Counted in characters, not UTF-16 units: a character outside the Basic
+// Multilingual Plane counts once and is never cut in half.
 QString texto_fijo(const QString& texto, int ancho);
 
 // Both readers take an optional sign, then decimal digits, or hexadecimal ones
@@ -18,6 +20,6 @@ constexpr qint64 kTopeHexadecimal = 268435455;
 qint64 valor_numerico_inicial(const QString& texto);
 
 // Characters of code 32 or less skipped first. Reading stops before a digit that
-// would pass 2147483647 (0xFFFFFFFF in hexadecimal), keeping the sign, which a
+// would pass 2147483647 (2147483648 after "-", 0xFFFFFFFF in hexadecimal), keeping the sign, which a
 // hexadecimal value takes modulo 2^32.
 int entero_inicial_xml(const QString& texto);

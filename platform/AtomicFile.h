@@ -15,6 +15,8 @@ public:
     // permissions apply to the temporary file, and so to the final one; by
     // default what any new file gets: read and write for all, less the umask.
     explicit AtomicFile(const QString& finalPath, mode_t permissions = newFilePermissions());
+    // A temporary file written and synced earlier, by this process or one that has gone.
+    AtomicFile(const QString& finalPath, const QString& writtenTemporary);
     // Removes the temporary file unless it was moved into place or kept.
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
@@ -25,7 +27,9 @@ public:
     bool create();
     // Writes all of bytes to the created file, syncs and closes it.
     bool writeAndSync(const QByteArray& bytes);
-    // With NeverReplace an existing file of the final name makes the move fail.
+    // With NeverReplace any entry at the final name, a dangling symbolic link
+    // too, makes the move fail, also where the file system cannot rename
+    // without replacing.
     bool moveIntoPlace(AtomicMove how);
 
     // Leaves the temporary file on disk whatever happens next.
@@ -36,9 +40,8 @@ public:
     static mode_t newFilePermissions();
 
 private:
-    bool fail();
-    bool rename(AtomicMove how) const;
-    void syncFolder() const;
+    bool fail(int error);
+    int rename(AtomicMove how) const;
 
     QString finalPath_;
     mode_t permissions_;
@@ -47,3 +50,10 @@ private:
     bool removeTemporary_ = true;
     QString error_;
 };
+
+// Whether anything stands at path, a symbolic link to nothing included.
+bool pathTaken(const QString& path);
+
+// Syncs the folder holding path, so that a name made or removed there survives
+// a crash; a failure is not reported, the name itself being in place already.
+void syncFolderOf(const QString& path);

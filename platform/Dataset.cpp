@@ -61,14 +61,15 @@ TDateTime Field::AsDateTime() const
     case QMetaType::QDateTime:
         return DateTimeFromQt(value_.toDateTime());
     case QMetaType::QDate:
-        return DateTimeFromQt(value_.toDate().startOfDay());
+        // A date is its day alone: local midnight may not exist (a clock change at 00:00).
+        return DateTimeFromQt(QDateTime(value_.toDate(), QTime(0, 0), Qt::UTC));
     case QMetaType::QString: {
         const QString text = value_.toString().trimmed();
         QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
         if (!dt.isValid())
             dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (!dt.isValid())
-            dt = QDate::fromString(text, Qt::ISODate).startOfDay();
+            dt = QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0), Qt::UTC);
         if (!dt.isValid())
             throw EDatabaseError(QStringLiteral("'%1' is not a valid date and time for field '%2'")
                                      .arg(text, def_.Name));

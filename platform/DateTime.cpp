@@ -32,7 +32,8 @@ QDateTime QtFromDateTime(TDateTime value)
         ms -= qint64(kMsPerDay);
         date = date.addDays(1);
     }
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
+    // Without a time zone: a local time that a clock change skips would move.
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC);
 }
 
 TDateTime Now()

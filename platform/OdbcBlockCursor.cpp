@@ -3,8 +3,6 @@
 #include "OdbcConnection.h"
 
 #include <QDateTime>
-#include <QSqlDriver>
-#include <QSqlError>
 
 #include <sqlext.h>
 
@@ -12,15 +10,6 @@ namespace {
 constexpr SQLULEN kRowsPerBlock = 256;
 // Longer texts are read the usual way: a block of them would take too much room.
 constexpr SQLULEN kLongestBoundText = 1024;
-
-SQLHDBC connectionHandle(const QSqlDatabase& db)
-{
-    // Qt's ODBC driver hands its connection handle over as a plain pointer.
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (handle.metaType() != QMetaType::fromType<void*>() && qstrcmp(handle.typeName(), "SQLHANDLE") != 0)
-        return SQL_NULL_HDBC;
-    return *static_cast<const SQLHANDLE*>(handle.constData());
-}
 
 // The diagnostic texts of a handle joined as Qt SQL joins them, so an error
 // reads the same whichever way its statement ran.
@@ -74,7 +63,7 @@ QMetaType valueType(SQLSMALLINT sqlType, bool isSigned)
 }
 }  // namespace
 
-OdbcBlockCursor::OdbcBlockCursor(const QSqlDatabase& db) : connection_(connectionHandle(db))
+OdbcBlockCursor::OdbcBlockCursor(const QSqlDatabase& db) : connection_(db.isOpen() ? odbcHandle(db) : SQL_NULL_HDBC)
 {
     if (connection_ != SQL_NULL_HDBC && !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection_, &statement_)))
         statement_ = SQL_NULL_HSTMT;
@@ -163,18 +152,21 @@ void OdbcBlockCursor::bind()
         column.lengths.resize(kRowsPerBlock);
         if (!SQL_SUCCEEDED(SQLBindCol(statement_, SQLUSMALLINT(i + 1), column.cType, column.data.data(), column.width,
                                       column.lengths.data())))
-            raise(QStringLiteral("Unable to bind column"));
+            throw EDatabaseError(sqlErrorText(error(QStringLiteral("Unable to bind column"))));
     }
 }
 
-void OdbcBlockCursor::execute()
+bool OdbcBlockCursor::execute()
 {
     const SQLRETURN result = SQLExecute(statement_);
-    if (!SQL_SUCCEEDED(result) && result != SQL_NO_DATA)
-        raise(QStringLiteral("Unable to execute statement"));
+    if (!SQL_SUCCEEDED(result) && result != SQL_NO_DATA) {
+        lastError_ = error(QStringLiteral("Unable to execute statement"));
+        return false;
+    }
     open_ = true;
     fetched_ = 0;
     row_ = 0;
+    return true;
 }
 
 bool OdbcBlockCursor::next()
@@ -191,7 +183,7 @@ bool OdbcBlockCursor::next()
         return false;
     }
     if (!SQL_SUCCEEDED(result))
-        raise(QStringLiteral("Unable to fetch next"));
+        throw EDatabaseError(sqlErrorText(error(QStringLiteral("Unable to fetch next"))));
     row_ = 0;
     return fetched_ > 0;
 }
@@ -248,9 +240,7 @@ void OdbcBlockCursor::close()
     row_ = 0;
 }
 
-void OdbcBlockCursor::raise(const QString& step) const
+QSqlError OdbcBlockCursor::error(const QString& step) const
 {
-    throw EDatabaseError(sqlErrorText(QSqlError(QStringLiteral("QODBC: ") + step,
-                                                diagnostics(SQL_HANDLE_STMT, statement_),
-                                                QSqlError::StatementError)));
+    return QSqlError(QStringLiteral("QODBC: ") + step, diagnostics(SQL_HANDLE_STMT, statement_), QSqlError::StatementError);
 }

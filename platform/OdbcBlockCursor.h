@@ -6,6 +6,7 @@
 #include "Dataset.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QVector>
 
 #include <sql.h>
@@ -25,13 +26,17 @@ public:
     // bound (long texts, binary data): the caller then runs it its usual way.
     bool prepare(const QString& text);
     const FieldDefList& fieldDefs() const { return defs_; }
-    // Runs the prepared statement; raises EDatabaseError with the driver's text.
-    void execute();
+    // Runs the prepared statement; false on failure, with lastError as Qt SQL would give it.
+    bool execute();
+    const QSqlError& lastError() const { return lastError_; }
     // Moves to the next row; false after the last. A failed fetch raises.
     bool next();
     QVariant value(int column) const;
     // Ends the result; the handle stays for the next statement.
     void close();
+    // Forgets the handle without freeing it: its connection is gone, and the
+    // driver may have handed the same handle to another statement since.
+    void abandon() { statement_ = SQL_NULL_HSTMT; }
 
 private:
     struct Column {
@@ -44,7 +49,7 @@ private:
 
     bool describe();
     void bind();
-    [[noreturn]] void raise(const QString& step) const;
+    QSqlError error(const QString& step) const;
 
     SQLHDBC connection_ = SQL_NULL_HDBC;
     SQLHSTMT statement_ = SQL_NULL_HSTMT;
@@ -53,4 +58,5 @@ private:
     SQLULEN fetched_ = 0;
     SQLULEN row_ = 0;
     bool open_ = false;
+    QSqlError lastError_;
 };

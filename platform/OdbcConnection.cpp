@@ -2,33 +2,92 @@
 #include "DatabaseError.h"
 
 #include <QAtomicInteger>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <memory>
+#include <sql.h>
+#include <sqlext.h>
 
 namespace {
 QAtomicInteger<quint64> connectionCounter;
 
-// Key=value pairs of a connection string such as "Provider=...;Data Source=...".
+// The value of a key in a connection string such as "Provider=...;Data Source=...";
+// a value between braces may hold ";" and writes "}" as "}}".
 QString connectionStringValue(const QString& text, const QString& key)
 {
-    for (const QString& part : text.split(QLatin1Char(';'))) {
-        const qsizetype eq = part.indexOf(QLatin1Char('='));
-        if (eq >= 0 && part.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
-            return part.mid(eq + 1);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype eq = text.indexOf(QLatin1Char('='), i);
+        if (eq < 0)
+            return {};
+        const qsizetype semicolon = text.indexOf(QLatin1Char(';'), i);
+        if (semicolon >= 0 && semicolon < eq) {
+            i = semicolon + 1;
+            continue;
+        }
+        const QString name = text.mid(i, eq - i).trimmed();
+        QString value;
+        i = eq + 1;
+        if (i < text.size() && text[i] == QLatin1Char('{')) {
+            for (++i; i < text.size(); ++i) {
+                if (text[i] == QLatin1Char('}')) {
+                    if (i + 1 < text.size() && text[i + 1] == QLatin1Char('}')) {
+                        value += QLatin1Char('}');
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += text[i];
+            }
+            const qsizetype end = text.indexOf(QLatin1Char(';'), i);
+            i = end < 0 ? text.size() : end + 1;
+        } else {
+            const qsizetype end = text.indexOf(QLatin1Char(';'), i);
+            value = text.mid(i, end < 0 ? -1 : end - i);
+            i = end < 0 ? text.size() : end + 1;
+        }
+        if (name.compare(key, Qt::CaseInsensitive) == 0)
+            return value;
     }
     return {};
 }
+
 }  // namespace
+
+SQLHDBC odbcHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    return *static_cast<const SQLHDBC*>(handle.constData());
+}
 
 QString sqlErrorText(const QSqlError& error)
 {
-    const QString text = error.databaseText().trimmed();
-    return text.isEmpty() ? error.text().trimmed() : text;
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    // An error box is never empty, even when the driver gave no words.
+    return text.isEmpty() ? QStringLiteral("La base de datos no pudo ejecutar la instrucción y no dio el motivo")
+                          : text;
+}
+
+QString odbcAttributeValue(const QString& value)
+{
+    const bool plain = !value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('{'))
+        && !value.contains(QLatin1Char('}'));
+    if (plain)
+        return value;
+    QString braced = value;
+    braced.replace(QLatin1String("}"), QLatin1String("}}"));
+    return QLatin1Char('{') + braced + QLatin1Char('}');
 }
 
 QString accessFileConnectString(const QString& path)
 {
-    return QStringLiteral("DRIVER={MDBTools};DBQ=%1").arg(path);
+    return QStringLiteral("DRIVER={MDBTools};DBQ=") + odbcAttributeValue(path);
 }
 
 OdbcConnection::OdbcConnection()
@@ -81,15 +140,18 @@ void OdbcConnection::DoConnect()
     const OdbcTarget where = target();
     if (where.databaseName.isEmpty())
         throw EDatabaseError(QStringLiteral("No data source or database file to connect to"));
+    // The ODBC driver appends "UID=" and "PWD=" unchanged: a value holding ";" or
+    // a brace would end early or add attributes of its own, so it goes braced.
     db.setDatabaseName(where.databaseName);
-    db.setUserName(where.user);
-    db.setPassword(where.password);
+    db.setUserName(odbcAttributeValue(where.user));
+    db.setPassword(odbcAttributeValue(where.password));
     if (!db.open())
         throw EDatabaseError(sqlErrorText(db.lastError()));
 }
 
 void OdbcConnection::Close()
 {
+    reconnectPending_ = false;
     QSqlDatabase db = database();
     db.close();
 }
@@ -101,7 +163,35 @@ bool OdbcConnection::Connected() const
 
 QStringList OdbcConnection::TableNames() const
 {
-    return database().tables(QSql::Tables) + database().tables(QSql::Views);
+    // Asked for the open database's catalog: with none named, some drivers
+    // (MariaDB) list the tables of every database on the server.
+    const QSqlDatabase db = database();
+    if (!db.isOpen())
+        return {};
+    SQLHDBC connection = odbcHandle(db);
+    SQLCHAR catalog[512] = {0};
+    SQLINTEGER catalogLength = 0;
+    if (!SQL_SUCCEEDED(SQLGetConnectAttr(connection, SQL_ATTR_CURRENT_CATALOG, catalog, sizeof catalog - 1,
+                                         &catalogLength)))
+        catalog[0] = 0;
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement)))
+        throw EDatabaseError(QStringLiteral("Cannot list the tables of the database"));
+    const std::unique_ptr<void, void (*)(void*)> owner(statement, [](void* h) { SQLFreeHandle(SQL_HANDLE_STMT, h); });
+    SQLCHAR types[] = "TABLE,VIEW";
+    const SQLRETURN listed = SQLTables(statement, catalog[0] ? catalog : nullptr, catalog[0] ? SQL_NTS : 0, nullptr, 0,
+                                      nullptr, 0, types, SQL_NTS);
+    if (!SQL_SUCCEEDED(listed))
+        throw EDatabaseError(QStringLiteral("Cannot list the tables of the database"));
+    QStringList names;
+    SQLCHAR name[512];
+    SQLLEN nameLength = 0;
+    while (SQL_SUCCEEDED(SQLFetch(statement))) {
+        if (SQL_SUCCEEDED(SQLGetData(statement, 3, SQL_C_CHAR, name, sizeof name, &nameLength))
+            && nameLength != SQL_NULL_DATA)
+            names << QString::fromUtf8(reinterpret_cast<const char*>(name));
+    }
+    return names;
 }
 
 void OdbcConnection::StartTransaction()
@@ -109,6 +199,7 @@ void OdbcConnection::StartTransaction()
     QSqlDatabase db = database();
     if (!db.transaction())
         throw EDatabaseError(sqlErrorText(db.lastError()));
+    inTransaction_ = true;
 }
 
 void OdbcConnection::Commit()
@@ -116,13 +207,41 @@ void OdbcConnection::Commit()
     QSqlDatabase db = database();
     if (!db.commit())
         throw EDatabaseError(sqlErrorText(db.lastError()));
+    inTransaction_ = false;
 }
 
 void OdbcConnection::Rollback()
 {
     QSqlDatabase db = database();
+    inTransaction_ = false;
     if (!db.rollback())
         throw EDatabaseError(sqlErrorText(db.lastError()));
+}
+
+bool OdbcConnection::lost() const
+{
+    const QSqlDatabase db = database();
+    if (!db.isOpen())
+        return false;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return SQL_SUCCEEDED(SQLGetConnectAttr(odbcHandle(db), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr))
+        && dead == SQL_CD_TRUE;
+}
+
+void OdbcConnection::reconnect()
+{
+    ++generation_;
+    Close();
+    inTransaction_ = false;
+    reconnectPending_ = true;
+    try {
+        DoConnect();
+        reconnectPending_ = false;
+    } catch (const EDatabaseError& error) {
+        throw EDatabaseError(QStringLiteral("Se perdió la conexión con la base de datos %1 y no se puede volver a "
+                                            "conectar: %2")
+                                 .arg(target().databaseName, error.message()));
+    }
 }
 
 OdbcTarget FireDacConnection::target() const

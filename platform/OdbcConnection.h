@@ -8,6 +8,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <sql.h>
+
 // Where the ODBC connect goes: a data-source name or a DSN-less connection string.
 struct OdbcTarget {
     QString databaseName;
@@ -16,6 +18,9 @@ struct OdbcTarget {
 };
 
 QString sqlErrorText(const class QSqlError& error);
+
+// The ODBC connection handle under an open Qt connection.
+SQLHDBC odbcHandle(const QSqlDatabase& db);
 
 class OdbcConnection {
 public:
@@ -43,6 +48,20 @@ public:
     void StartTransaction();
     void Commit();
     void Rollback();
+    bool inTransaction() const { return inTransaction_; }
+
+    // After a failed statement: whether the connection itself is gone (the
+    // server restarted or ended it). Drivers that cannot tell answer false.
+    bool lost() const;
+    // Opens the connection again with the same data source and credentials;
+    // raises EDatabaseError saying so when the database cannot be reached.
+    // A transaction that was open is gone with the old connection.
+    void reconnect();
+    // Lost, and not made again yet: the next statement tries again. A connection
+    // closed on purpose is not pending.
+    bool reconnectPending() const { return reconnectPending_; }
+    // Counts the reconnections: a result of an earlier generation is gone.
+    quint64 generation() const { return generation_; }
 
     QSqlDatabase database() const;
 
@@ -54,6 +73,9 @@ protected:
 private:
     QString name_;
     QString qtName_;
+    bool inTransaction_ = false;
+    bool reconnectPending_ = false;
+    quint64 generation_ = 0;
 };
 
 // Kept as the data-access code sets them; the ODBC stand-in reads none of them.
@@ -108,6 +130,10 @@ public:
 protected:
     OdbcTarget target() const override;
 };
+
+// A value as one connection-string attribute: between braces, with "}" doubled,
+// when it holds ";" or a brace; otherwise unchanged.
+QString odbcAttributeValue(const QString& value);
 
 // DSN-less connect string for a Microsoft Access file through the MDBTools driver.
 QString accessFileConnectString(const QString& path);

@@ -38,8 +38,9 @@ void OdbcDataset::setActive(bool value)
         open();
         return;
     }
-    block_.reset();
-    query_.finish();
+    // Released, never finished: a result of a connection made again since holds
+    // a handle the driver may have given to another statement.
+    releaseBlocks();
     query_ = QSqlQuery();
     active_ = false;
     eof_ = true;
@@ -47,64 +48,126 @@ void OdbcDataset::setActive(bool value)
     row_.clear();
 }
 
+void OdbcDataset::requireConnection()
+{
+    if (connection_.Connected())
+        return;
+    if (!connection_.reconnectPending())
+        throw EDatabaseError(QStringLiteral("The connection is not open"));
+    connection_.reconnect();
+}
+
 void OdbcDataset::open()
 {
-    if (!connection_.Connected())
-        throw EDatabaseError(QStringLiteral("The connection is not open"));
+    requireConnection();
     const QString text = sql_.Text();
-    block_ = std::make_unique<OdbcBlockCursor>(connection_.database());
-    if (block_->prepare(text)) {
-        ++sentStatements;
-        block_->execute();
-        defs_ = block_->fieldDefs();
-    } else {
-        block_.reset();
-        query_ = QSqlQuery(connection_.database());
-        query_.setForwardOnly(true);
-        if (!execCounted(query_, text))
-            throw EDatabaseError(sqlErrorText(query_.lastError()));
-        if (!query_.isSelect()) {
-            query_ = QSqlQuery();
-            throw EDatabaseError(QStringLiteral("The statement returns no result set"));
-        }
-        const QSqlRecord record = query_.record();
-        defs_.clear();
-        for (int i = 0; i < record.count(); ++i) {
-            const QSqlField field = record.field(i);
-            defs_.append({field.name(), fieldTypeOf(field.metaType()), int(qMax(0, field.length()))});
-        }
-    }
+    if (!openInBlocks(text))
+        openThroughQt(text);
     active_ = true;
     position_ = 0;
     rows_.clear();
     if (cursor_ == Cursor::Client) {
-        while (fetchNext())
+        while (nextRow())
             rows_.append(row_);
-        block_.reset();
-        query_.finish();
+        releaseBlocks();
+        query_ = QSqlQuery();
         eof_ = rows_.isEmpty();
         row_ = eof_ ? QVector<QVariant>() : rows_.first();
         return;
     }
-    eof_ = !fetchNext();
-    if (eof_ && !block_ && query_.lastError().isValid())
-        throw EDatabaseError(sqlErrorText(query_.lastError()));
+    eof_ = !nextRow();
 }
 
-bool OdbcDataset::fetchNext()
+bool OdbcDataset::openInBlocks(const QString& text)
 {
+    block_ = std::make_unique<OdbcBlockCursor>(connection_.database());
+    if (!block_->prepare(text)) {
+        block_.reset();
+        return false;
+    }
+    ++sentStatements;
+    if (!block_->execute()) {
+        const QSqlError error = block_->lastError();
+        block_.reset();
+        if (!reconnectIfLost(error))
+            throw EDatabaseError(sqlErrorText(error));
+        // Reading again on the new connection changes nothing in the database.
+        openThroughQt(text);
+        return true;
+    }
+    generation_ = connection_.generation();
+    defs_ = block_->fieldDefs();
+    return true;
+}
+
+void OdbcDataset::openThroughQt(const QString& text)
+{
+    query_ = QSqlQuery(connection_.database());
+    query_.setForwardOnly(true);
+    if (!execCounted(query_, text)) {
+        const QSqlError error = query_.lastError();
+        if (!reconnectIfLost(error))
+            throw EDatabaseError(sqlErrorText(error));
+        // Reading again on the new connection changes nothing in the database.
+        query_ = QSqlQuery(connection_.database());
+        query_.setForwardOnly(true);
+        if (!execCounted(query_, text))
+            throw EDatabaseError(sqlErrorText(query_.lastError()));
+    }
+    if (!query_.isSelect()) {
+        query_ = QSqlQuery();
+        throw EDatabaseError(QStringLiteral("The statement returns no result set"));
+    }
+    generation_ = connection_.generation();
+    const QSqlRecord record = query_.record();
+    defs_.clear();
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField field = record.field(i);
+        defs_.append({field.name(), fieldTypeOf(field.metaType()), int(qMax(0, field.length()))});
+    }
+}
+
+void OdbcDataset::releaseBlocks()
+{
+    if (block_ && generation_ != connection_.generation())
+        block_->abandon();
+    block_.reset();
+}
+
+bool OdbcDataset::nextRow()
+{
+    if (generation_ != connection_.generation()) {
+        setActive(false);
+        throw EDatabaseError(QStringLiteral("Se perdió la conexión con la base de datos mientras se leían las filas; "
+                                            "se volvió a conectar y la lectura debe empezar de nuevo"));
+    }
     if (block_) {
-        if (!block_->next())
+        bool more = false;
+        try {
+            more = block_->next();
+        } catch (const EDatabaseError&) {
+            setActive(false);
+            throw;
+        }
+        if (!more)
             return false;
         row_.resize(defs_.size());
         for (int i = 0; i < defs_.size(); ++i)
             row_[i] = block_->value(i);
         return true;
     }
-    if (!query_.next())
-        return false;
-    fetchCurrent();
-    return true;
+    if (query_.next()) {
+        fetchCurrent();
+        return true;
+    }
+    // The driver's end of rows and its fetch errors both end next(); only the
+    // error leaves lastError set, and it must not read as the end of the rows.
+    if (query_.lastError().isValid()) {
+        const QString text = sqlErrorText(query_.lastError());
+        setActive(false);
+        throw EDatabaseError(text);
+    }
+    return false;
 }
 
 void OdbcDataset::fetchCurrent()
@@ -135,7 +198,7 @@ void OdbcDataset::Next()
             row_ = rows_[position_];
         return;
     }
-    eof_ = !fetchNext();
+    eof_ = !nextRow();
 }
 
 void OdbcDataset::First()
@@ -164,7 +227,7 @@ void OdbcDataset::Last()
         row_ = rows_.last();
         return;
     }
-    while (fetchNext())
+    while (nextRow())
         ++position_;
 }
 
@@ -179,10 +242,39 @@ int OdbcDataset::RecordCount() const
 
 void OdbcDataset::ExecSQL()
 {
-    if (!connection_.Connected())
-        throw EDatabaseError(QStringLiteral("The connection is not open"));
+    requireConnection();
     setActive(false);
+    rowsAffected_ = -1;
     QSqlQuery statement(connection_.database());
-    if (!execCounted(statement, sql_.Text()))
-        throw EDatabaseError(sqlErrorText(statement.lastError()));
+    if (execCounted(statement, sql_.Text())) {
+        rowsAffected_ = statement.numRowsAffected();
+        return;
+    }
+    const QSqlError error = statement.lastError();
+    // A statement the driver never received (no words from it) may run on the
+    // new connection; one that reached it may have run before the connection broke.
+    const bool neverSent = error.databaseText().trimmed().isEmpty() && error.driverText().trimmed().isEmpty();
+    if (!reconnectIfLost(error))
+        throw EDatabaseError(sqlErrorText(error));
+    if (!neverSent)
+        throw EDatabaseError(QStringLiteral("Se perdió la conexión con la base de datos (%1). Se volvió a conectar, "
+                                            "pero la instrucción no se repitió: puede haberse ejecutado o no.")
+                                 .arg(sqlErrorText(error)));
+    QSqlQuery again(connection_.database());
+    if (!execCounted(again, sql_.Text()))
+        throw EDatabaseError(sqlErrorText(again.lastError()));
+    rowsAffected_ = again.numRowsAffected();
+}
+
+bool OdbcDataset::reconnectIfLost(const QSqlError& error)
+{
+    if (!connection_.lost())
+        return false;
+    const bool inTransaction = connection_.inTransaction();
+    connection_.reconnect();
+    if (inTransaction)
+        throw EDatabaseError(QStringLiteral("Se perdió la conexión con la base de datos durante una transacción (%1). "
+                                            "Se volvió a conectar; los cambios de la transacción no se guardaron.")
+                                 .arg(sqlErrorText(error)));
+    return true;
 }

@@ -4,6 +4,7 @@
 #include "Dataset.h"
 #include "OdbcBlockCursor.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <memory>
@@ -35,15 +36,29 @@ public:
 
     // Runs the statement text; raises the database's error.
     void ExecSQL();
+    // The rows the last ExecSQL changed, as the driver counts them.
+    int RowsAffected() const { return rowsAffected_; }
 
     // Statements handed to a database by any dataset since the process started.
     static quint64 statementsSent();
 
 private:
     void open();
-    // Reads the current row into row_, through whichever reader runs the statement.
-    bool fetchNext();
+    // Opens through the block reader; false, with nothing run, when the
+    // statement must go through Qt SQL.
+    bool openInBlocks(const QString& text);
+    void openThroughQt(const QString& text);
+    // Ends the block reader; one of a connection made again since is dropped unfreed.
+    void releaseBlocks();
     void fetchCurrent();
+    // An open connection, or one lost earlier and made again now; raises otherwise.
+    void requireConnection();
+    // After a failed statement: when the connection was lost, opens it again
+    // once and answers true (the statement may be run again); raises in words
+    // when it cannot, or when a transaction was lost with it.
+    bool reconnectIfLost(const QSqlError& error);
+    // Fetches the next row into row_; false at the end of the rows; raises on a fetch error.
+    bool nextRow();
 
     OdbcConnection& connection_;
     Cursor cursor_;
@@ -56,5 +71,7 @@ private:
     QVector<QVariant> row_;
     QVector<QVector<QVariant>> rows_;  // client cursor only
     int position_ = 0;                  // rows passed so far
+    quint64 generation_ = 0;            // of the connection the result came from
     bool eof_ = true;
+    int rowsAffected_ = -1;
 };

@@ -1,19 +1,21 @@
 #include "Registry.h"
 #include "AtomicFile.h"
-#include "FileDescriptor.h"
+#include "FileLock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QList>
 #include <QStringDecoder>
 
 #include <cctype>
 #include <cerrno>
-#include <fcntl.h>
 #include <functional>
-#include <sys/file.h>
+#include <mutex>
+#include <optional>
 #include <sys/stat.h>
+#include <ctime>
 
 namespace {
 const QLatin1String kExportHeader("Windows Registry Editor Version 5.00");
@@ -27,61 +29,58 @@ struct RegValue {
     quint32 number = 0;
 };
 
-bool sameName(const QString& a, const QString& b)
+// Names compare without regard to case; this is the form they are looked up by.
+QString nameKey(const QString& name)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return name.toCaseFolded();
 }
 
 struct RegKey {
     QString path;
     QList<RegValue> values;
+    QHash<QString, qsizetype> index;
 
     const RegValue* value(const QString& name) const
     {
-        for (const RegValue& v : values)
-            if (sameName(v.name, name))
-                return &v;
-        return nullptr;
+        const auto found = index.constFind(nameKey(name));
+        return found == index.cend() ? nullptr : &values[*found];
     }
 
     // Replaces the data and type of a value of that name, keeping its spelling.
     void set(const RegValue& changed)
     {
-        for (RegValue& v : values) {
-            if (sameName(v.name, changed.name)) {
-                v = RegValue{v.name, changed.type, changed.text, changed.number};
-                return;
-            }
+        const QString key = nameKey(changed.name);
+        if (const auto found = index.constFind(key); found != index.cend()) {
+            RegValue& v = values[*found];
+            v = RegValue{v.name, changed.type, changed.text, changed.number};
+            return;
         }
+        index.insert(key, values.size());
         values.append(changed);
     }
 };
 
 struct Hive {
     QList<RegKey> keys;
+    QHash<QString, qsizetype> index;
 
     qsizetype find(const QString& path) const
     {
-        for (qsizetype i = 0; i < keys.size(); ++i)
-            if (sameName(keys[i].path, path))
-                return i;
-        return -1;
+        return index.value(nameKey(path), -1);
     }
 
     // The key's index, after adding it and its missing parents.
     qsizetype ensure(const QString& path)
     {
-        const QStringList parts = path.split(QLatin1Char('\\'));
-        qsizetype index = -1;
-        for (qsizetype depth = 1; depth <= parts.size(); ++depth) {
-            const QString prefix = parts.first(depth).join(QLatin1Char('\\'));
-            index = find(prefix);
-            if (index < 0) {
-                keys.append(RegKey{prefix, {}});
-                index = keys.size() - 1;
-            }
-        }
-        return index;
+        qsizetype found = find(path);
+        if (found >= 0)
+            return found;
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('\\'));
+        if (slash > 0)
+            ensure(path.left(slash));
+        index.insert(nameKey(path), keys.size());
+        keys.append(RegKey{path, {}, {}});
+        return keys.size() - 1;
     }
 };
 
@@ -280,7 +279,70 @@ QString configFolder()
     return base + QLatin1String("/Orvandel");
 }
 
-Hive loadHive()
+// What identifies one version of the file: an atomic replace gives a new inode.
+struct FileVersion {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FileVersion& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec
+            && modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec
+            && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+std::optional<FileVersion> versionOf(int descriptor)
+{
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0)
+        return std::nullopt;
+    return FileVersion{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+// The last hive read, kept while the file on disk stays the same version.
+struct HiveCache {
+    std::mutex mutex;
+    QString path;
+    FileVersion version;
+    Hive hive;
+    bool valid = false;
+};
+
+// File time stamps come from a coarse clock: a file changed in the current tick
+// may change again without its stamp moving, so its version is not trusted yet.
+bool recentlyModified(const FileVersion& version)
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    const qint64 ageNs = (qint64(now.tv_sec) - version.modified.tv_sec) * 1000000000
+        + (now.tv_nsec - version.modified.tv_nsec);
+    return ageNs < 50 * 1000000;
+}
+
+HiveCache& hiveCache()
+{
+    static HiveCache cache;
+    return cache;
+}
+
+Hive parseHive(const QByteArray& bytes, const QString& path)
+{
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        throwDamaged(path, QStringLiteral(" (not UTF-8 text)"));
+    return HiveReader(text, path).read();
+}
+
+enum class Read { Cached, Afresh };
+
+// The file's hive; with Cached, read again only when the file changed on disk
+// since the last read. A change reads afresh: under the lock nothing may be missed.
+Hive loadHive(Read how = Read::Cached)
 {
     const QString path = registryFilePath();
     QFile file(path);
@@ -288,14 +350,25 @@ Hive loadHive()
         return {};
     if (!file.open(QIODevice::ReadOnly))
         throw ERegistryException(QStringLiteral("The settings file %1 cannot be read: %2").arg(path, file.errorString()));
+    const std::optional<FileVersion> version = versionOf(file.handle());
+    HiveCache& cache = hiveCache();
+    {
+        const std::lock_guard<std::mutex> lock(cache.mutex);
+        if (how == Read::Cached && version && cache.valid && cache.path == path && cache.version == *version)
+            return cache.hive;
+    }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw ERegistryException(QStringLiteral("The settings file %1 cannot be read: %2").arg(path, file.errorString()));
-    QStringDecoder utf8(QStringConverter::Utf8);
-    const QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        throwDamaged(path, QStringLiteral(" (not UTF-8 text)"));
-    return HiveReader(text, path).read();
+    Hive hive = parseHive(bytes, path);
+    if (version) {
+        const std::lock_guard<std::mutex> lock(cache.mutex);
+        cache.path = path;
+        cache.version = *version;
+        cache.hive = hive;
+        cache.valid = !recentlyModified(*version);
+    }
+    return hive;
 }
 
 bool ensureFolder(const QString& folder)
@@ -304,28 +377,6 @@ bool ensureFolder(const QString& folder)
         return false;
     return ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0 || errno == EEXIST;
 }
-
-// Held while a change re-reads and replaces the file; released on close.
-class StoreLock {
-public:
-    explicit StoreLock(const QString& folder)
-        : file_(::open(QFile::encodeName(folder + QLatin1String("/registry.reg.lock")).constData(),
-                       O_RDWR | O_CREAT | O_CLOEXEC, 0600))
-    {
-        if (!file_.valid())
-            return;
-        int result;
-        do
-            result = ::flock(file_.get(), LOCK_EX);
-        while (result != 0 && errno == EINTR);
-        if (result != 0)
-            file_.close();
-    }
-    bool held() const { return file_.valid(); }
-
-private:
-    FileDescriptor file_;
-};
 
 // No reader ever sees a half-written file.
 bool saveAtomically(const QString& path, const QByteArray& bytes)
@@ -340,10 +391,11 @@ bool changeHive(const std::function<void(Hive&)>& change)
     const QString folder = configFolder();
     if (!ensureFolder(folder))
         return false;
-    const StoreLock lock(folder);
+    // Held while the change re-reads and replaces the file.
+    const FileLock lock(folder + QLatin1String("/registry.reg.lock"));
     if (!lock.held())
         return false;
-    Hive hive = loadHive();
+    Hive hive = loadHive(Read::Afresh);
     change(hive);
     return saveAtomically(registryFilePath(), hiveText(hive).toUtf8());
 }
@@ -367,6 +419,11 @@ void writeValue(const std::optional<QString>& key, const RegValue& value)
                                      .arg(value.name, registryFilePath()));
 }
 }  // namespace
+
+bool ensureRegistryFolder()
+{
+    return ensureFolder(configFolder());
+}
 
 QString registryFilePath()
 {

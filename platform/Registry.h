@@ -14,6 +14,9 @@ public:
 
 // $XDG_CONFIG_HOME/Orvandel/registry.reg, with ~/.config when the variable is unset.
 QString registryFilePath();
+// The store's folder, made owner-only when missing, for files that go with the
+// settings; false when it cannot be made.
+bool ensureRegistryFolder();
 
 // Key paths ("Software\Orvandel\VarnelLumo") and value names compare without regard
 // to case. Every call reads the file afresh; every change re-reads it under a lock

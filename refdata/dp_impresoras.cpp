@@ -52,7 +52,7 @@ QStringList lineas_numeracion(int impresora, int tipo)
             QStringLiteral("and tipo=") + QString::number(tipo)};
 }
 
-// A table that already exists fails its CREATE; that ends its block without a word.
+// A failed seed ends its block without a word.
 void bloque_guardado(const std::function<void()>& bloque)
 {
     try {
@@ -98,37 +98,44 @@ bool __impresoras::abro(TOrvQuery& consulta, const QStringList& lineas)
 
 bool __impresoras::existen_tablas()
 {
-    cons->preparo({QStringLiteral("select * from IMPR0001"),
-                   QStringLiteral("where codigo=0")});
-    bool existen = true;
+    return existe_tabla(QStringLiteral("IMPR0001"), QStringLiteral("codigo=0"));
+}
+
+bool __impresoras::existe_tabla(const QString& tabla, const QString& condicion)
+{
+    cons->preparo({QStringLiteral("select * from ") + tabla, QStringLiteral("where ") + condicion});
+    bool existe = true;
     try {
         cons->setActive(true);
     } catch (const std::exception&) {
-        existen = false;
+        existe = false;
     }
     cons->Close();
-    return existen;
+    return existe;
 }
 
+void __impresoras::creo_tabla(const QString& tabla, const QString& columnas, const std::function<void()>& semillas)
+{
+    try {
+        ejecuto({QStringLiteral("create table ") + tabla + QStringLiteral(" (") + columnas + QStringLiteral(")")});
+    } catch (const std::exception&) {
+        // Already there, or made this moment by another copy of the program,
+        // which seeds it; any other failure is the CREATE's own.
+        if (existe_tabla(tabla, QStringLiteral("1=0")))
+            return;
+        throw;
+    }
+    bloque_guardado(semillas);
+}
+
+// IMPR0001 goes last: the other copies take it as the sign that every table is there.
 void __impresoras::creo_tablas()
 {
-    bloque_guardado([this] {
-        ejecuto({QStringLiteral("create table IMPR0001 (codigo integer, nombre varchar(100))")});
-        ejecuto({QStringLiteral("insert into IMPR0001 (codigo,nombre) values (1,")
-                + cons->StrQuoted(QStringLiteral("IMPRESORA PREDETERMINADA"), true, true) + QStringLiteral(")")});
-    });
-    bloque_guardado([this] {
-        ejecuto({QStringLiteral("create table IMPR0002 (impresora integer, tipo integer, numero integer, "
-                               "defecto integer, hojas_num integer)")});
-    });
-    bloque_guardado([this] {
-        ejecuto({QStringLiteral("create table IMPR0003 (tipo integer, documento integer, preimpreso integer)")});
-    });
-    bloque_guardado([this] {
-        ejecuto({QStringLiteral("create table IMPR0004 (impresora integer, pc varchar(100))")});
-    });
-    bloque_guardado([this] {
-        ejecuto({QStringLiteral("create table IMPR0005 (codigo integer, nombre varchar(100), tipo varchar(1))")});
+    creo_tabla(QStringLiteral("IMPR0002"),
+               QStringLiteral("impresora integer, tipo integer, numero integer, defecto integer, hojas_num integer"), [] {});
+    creo_tabla(QStringLiteral("IMPR0003"), QStringLiteral("tipo integer, documento integer, preimpreso integer"), [] {});
+    creo_tabla(QStringLiteral("IMPR0004"), QStringLiteral("impresora integer, pc varchar(100)"), [] {});
+    creo_tabla(QStringLiteral("IMPR0005"), QStringLiteral("codigo integer, nombre varchar(100), tipo varchar(1)"), [this] {
         const auto inserto_tipo = [this](const TipoInicial& tipo) {
             ejecuto({QStringLiteral("insert into IMPR0005 (codigo,nombre,tipo) values (") + QString::number(tipo.codigo)
                     + QStringLiteral(",") + cons->StrQuoted(QString::fromLatin1(tipo.nombre), true, true)
@@ -139,6 +146,10 @@ void __impresoras::creo_tablas()
             inserto_tipo(tipo);
         if (lee_ini(QString(), QStringLiteral("FACTURACION"), QStringLiteral("DEBITO")) == QLatin1String("SI"))
             inserto_tipo(kTipoDebito);
+    });
+    creo_tabla(QStringLiteral("IMPR0001"), QStringLiteral("codigo integer, nombre varchar(100)"), [this] {
+        ejecuto({QStringLiteral("insert into IMPR0001 (codigo,nombre) values (1,")
+                + cons->StrQuoted(QStringLiteral("IMPRESORA PREDETERMINADA"), true, true) + QStringLiteral(")")});
     });
 }
 
@@ -173,8 +184,13 @@ QString __impresoras::doy_codigo_externo_por_tipo(int codigo)
         return cons->FieldByName(QStringLiteral("cod_ext")).AsString();
     } catch (const std::exception&) {
     }
-    ejecuto({QStringLiteral("alter table IMPR0005 add cod_ext varchar(3)")});
+    agrego_codigo_externo();
     return {};
+}
+
+void __impresoras::agrego_codigo_externo()
+{
+    ejecuto({QStringLiteral("alter table IMPR0005 add cod_ext varchar(3)")});
 }
 
 int __impresoras::doy_codigo_tipo_factura(const QString& nombre)
@@ -226,11 +242,17 @@ void __impresoras::cargo_combo_notas(QComboBox& combo)
     cargo_combo(combo);
 }
 
+// The types get their external codes from this list, so a table without the
+// column gets it here as it does at the first lookup of a code.
 void __impresoras::cargoListaDocumentos(QTreeWidget& lista)
 {
     lista.clear();
-    cons->preparo({QStringLiteral("select * from IMPR0005 order by codigo")});
-    cons->setActive(true);
+    const QStringList seleccion = {QStringLiteral("select * from IMPR0005 order by codigo")};
+    abro(*cons, seleccion);
+    if (!cons->dataset()->fieldNames().contains(QStringLiteral("cod_ext"), Qt::CaseInsensitive)) {
+        agrego_codigo_externo();
+        abro(*cons, seleccion);
+    }
     while (!cons->Eof()) {
         // Read the whole row first, so a missing column leaves no half-filled row behind.
         const QString nombre = cons->FieldByName(QStringLiteral("nombre")).AsString();

@@ -5,6 +5,7 @@
 #include "OrvQuery.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class DBConn;
@@ -34,7 +35,7 @@ public:
     void cargo_combo_facturas(QComboBox& combo);
     void cargo_combo_notas(QComboBox& combo);
     // One row per type: caption the name, column 1 the external code, the type's code as the
-    // item's data (an int in Qt::UserRole).
+    // item's data (an int in Qt::UserRole). Adds the column cod_ext when the table still lacks it.
     void cargoListaDocumentos(QTreeWidget& lista);
 
     void seteoCodigoExterno(int codigo, const QString& codExterno);
@@ -76,9 +77,13 @@ public:
 private:
     void inicio();
     bool existen_tablas();
+    bool existe_tabla(const QString& tabla, const QString& condicion);
     void creo_tablas();
+    // Creates a table, and seeds it only when this copy created it.
+    void creo_tabla(const QString& tabla, const QString& columnas, const std::function<void()>& semillas);
     void registro_pc();
     void ejecuto(const QStringList& lineas);
+    void agrego_codigo_externo();
     // Opens the statement on a query; true when it has a first row.
     bool abro(TOrvQuery& consulta, const QStringList& lineas);
     int doy_impresora_de_pc(const QString& pc);

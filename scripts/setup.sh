@@ -13,7 +13,7 @@ packages=(
     mariadb-server mariadb-client
     libpugixml-dev libcurl4-openssl-dev ca-certificates
     libgtest-dev
-    python3 openssl
+    python3 openssl tzdata
 )
 
 missing=()

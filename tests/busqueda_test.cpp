@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QProgressBar>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -72,7 +73,7 @@ TEST_F(Busqueda, SelectsTheUnexportedLiveDocumentsOfTheRangeInvoicesFirst)
     factura(3, "2024-03-31");                                       // last day
     factura(4, "2024-02-29 23:59:59");                              // the day before
     factura(6, "2024-04-01");                                       // the day after
-    factura(7, "2024-03-31 10:00:00");                              // after midnight of the last day
+    factura(7, "2024-03-31 23:59:00");                              // late on the last day
     factura(8, "2024-03-10", "CON CODIGO", 901, "NULL", "NULL");    // neither annulled nor exported
     factura(9, "2024-03-10", "CON CODIGO", 901, "0", "-2");         // a negative mark is no mark
     factura(10, "2024-03-10", "CON CODIGO", 901, "1", "0");         // annulled
@@ -87,10 +88,10 @@ TEST_F(Busqueda, SelectsTheUnexportedLiveDocumentsOfTheRangeInvoicesFirst)
 
     busco(ventana, QStringLiteral("01/03/2024"), QStringLiteral("31/03/2024"));
 
-    EXPECT_EQ(codigos(), (QList<int>{3, 5, 8, 9, 1, 2}));
+    EXPECT_EQ(codigos(), (QList<int>{3, 5, 7, 8, 9, 1, 2}));
     EXPECT_EQ(scriptedDialogs().shown.size(), 0) << scriptedDialogs().last("error").toStdString();
-    ASSERT_EQ(lista(ventana)->topLevelItemCount(), 6);
-    EXPECT_EQ(lista(ventana)->topLevelItem(4)->text(1), QStringLiteral("N1"));
+    ASSERT_EQ(lista(ventana)->topLevelItemCount(), 7);
+    EXPECT_EQ(lista(ventana)->topLevelItem(5)->text(1), QStringLiteral("N1"));
 
     const TDocumento* documento = ventana.documentos.get_item(0);
     EXPECT_EQ(documento->tipo_doc, 1);
@@ -101,17 +102,21 @@ TEST_F(Busqueda, SelectsTheUnexportedLiveDocumentsOfTheRangeInvoicesFirst)
     EXPECT_EQ(documento->moneda, 858);
     EXPECT_EQ(documento->plazo, 7);
     EXPECT_EQ(documento->transporte, QStringLiteral("TR3"));
-    const TDocumento* nota_1 = ventana.documentos.get_item(4);
+    const TDocumento* nota_1 = ventana.documentos.get_item(5);
     EXPECT_EQ(nota_1->tipo_doc, 2);
     EXPECT_EQ(nota_1->moneda, 840);
     EXPECT_EQ(nota_1->plazo, 0);
     EXPECT_EQ(nota_1->transporte, QString());
 
+    // The last day a date can name still ends the range.
+    busco(ventana, QStringLiteral("01/03/2024"), QStringLiteral("31/12/9999"));
+    EXPECT_EQ(codigos(), (QList<int>{3, 5, 6, 7, 8, 9, 1, 2}));
+
     // Each kind only when its box is ticked; with neither the list empties.
     const struct {
         bool facturas, notas;
         QList<int> esperados;
-    } casos[] = {{true, false, {3, 5, 8, 9}}, {false, true, {1, 2}}, {false, false, {}}};
+    } casos[] = {{true, false, {3, 5, 7, 8, 9}}, {false, true, {1, 2}}, {false, false, {}}};
     for (const auto& caso : casos) {
         marco(QStringLiteral("facturas"), caso.facturas);
         marco(QStringLiteral("notas"), caso.notas);
@@ -124,7 +129,7 @@ TEST_F(Busqueda, SelectsTheUnexportedLiveDocumentsOfTheRangeInvoicesFirst)
 TEST_F(Busqueda, EachKindIsSelectedWithTheSameSevenLines)
 {
     const TDateTime desde = EncodeDate(2024, 3, 1);
-    const TDateTime hasta = EncodeDate(2024, 3, 31);
+    const TDateTime dia_siguiente = EncodeDate(2024, 4, 1);
     const struct {
         bool facturas, notas;
         QString tabla;
@@ -138,7 +143,7 @@ TEST_F(Busqueda, EachKindIsSelectedWithTheSameSevenLines)
                   (QStringList{QStringLiteral("select * from ") + caso.tabla + QStringLiteral(" where "),
                                QStringLiteral("(id_exportacion<=0 or id_exportacion is NULL)"),
                                QStringLiteral("and fecha>=") + ventana.cons->fecha_sql(desde),
-                               QStringLiteral("and fecha<=") + ventana.cons->fecha_sql(hasta),
+                               QStringLiteral("and fecha<") + ventana.cons->fecha_sql(dia_siguiente),
                                QStringLiteral("and (anulada=0 or anulada is NULL)"), QStringLiteral("and codigo>0"),
                                QStringLiteral("order by codigo")}));
     }
@@ -257,6 +262,9 @@ TEST_F(Busqueda, AnInvalidDateChangesNothing)
     } casos[] = {
         {QStringLiteral("32/03/2024"), QStringLiteral("31/03/2024"), QStringLiteral("Fecha desde incorrecta")},
         {QStringLiteral("01/03/2024"), QStringLiteral("  /  /    "), QStringLiteral("Fecha hasta incorrecta")},
+        // A year of two digits is not the first century's.
+        {QStringLiteral("01/03/24"), QStringLiteral("31/03/2024"), QStringLiteral("Fecha desde incorrecta")},
+        {QStringLiteral("01/03/2024"), QStringLiteral("31/03/24"), QStringLiteral("Fecha hasta incorrecta")},
     };
     for (const auto& caso : casos) {
         scriptedDialogs().clear();
@@ -266,6 +274,46 @@ TEST_F(Busqueda, AnInvalidDateChangesNothing)
         EXPECT_EQ(lista(ventana)->topLevelItemCount(), 1);
         EXPECT_TRUE(barra()->isHidden());
     }
+}
+
+TEST_F(Busqueda, AShortYearTypedIntoTheMaskIsRefused)
+{
+    const struct {
+        const char* edit;
+        QString mensaje;
+    } casos[] = {{"desde", QStringLiteral("Fecha desde incorrecta")}, {"hasta", QStringLiteral("Fecha hasta incorrecta")}};
+    for (const auto& caso : casos) {
+        busco(ventana, QStringLiteral("01/03/2024"), QStringLiteral("31/03/2024"));
+        scriptedDialogs().clear();
+        auto* fecha = ventana.findChild<QLineEdit*>(QLatin1String(caso.edit));
+        fecha->clear();
+        fecha->setCursorPosition(0);
+        QTest::keyClicks(fecha, QStringLiteral("011226"));
+        ASSERT_EQ(fecha->text().trimmed(), QStringLiteral("01/12/26"));
+
+        ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->click();
+
+        EXPECT_EQ(scriptedDialogs().last("error"), caso.mensaje);
+    }
+}
+
+// Rows are made before their names are looked up: a name that cannot be read
+// leaves its column empty, never a list that differs from the collection.
+TEST_F(Busqueda, AListWhoseNamesCannotBeReadStillShowsEveryDocument)
+{
+    factura(1, "2024-03-05");
+    factura(2, "2024-03-06");
+    suite->ejecuto({"drop table " + suite->aduana + ".D0000010"});
+
+    busco(ventana, QStringLiteral("01/03/2024"), QStringLiteral("31/03/2024"));
+
+    EXPECT_TRUE(scriptedDialogs().last("error").contains(QStringLiteral("D0000010"), Qt::CaseInsensitive))
+        << scriptedDialogs().last("error").toStdString();
+    EXPECT_EQ(codigos(), (QList<int>{1, 2}));
+    ASSERT_EQ(lista(ventana)->topLevelItemCount(), 2);
+    EXPECT_EQ(lista(ventana)->topLevelItem(0)->text(1), QStringLiteral("F1"));
+    EXPECT_EQ(lista(ventana)->topLevelItem(1)->text(1), QStringLiteral("F2"));
+    EXPECT_EQ(lista(ventana)->topLevelItem(1)->checkState(0), Qt::Checked);
 }
 
 TEST_F(Busqueda, CommandsWaitAndTheBarAdvancesWhileTheSearchRuns)
@@ -312,4 +360,27 @@ TEST_F(Busqueda, AFailedStatementKeepsWhatWasLoadedListed)
     EXPECT_EQ(lista(ventana)->topLevelItemCount(), 2);
     EXPECT_TRUE(barra()->isHidden());
     EXPECT_TRUE(ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->isEnabled());
+}
+
+// The server ends the window's connections between two searches, as a restart
+// does: the next search connects again, with the same data source and user, and lists.
+TEST_F(Busqueda, ASearchAfterTheConnectionsWereLostConnectsAgain)
+{
+    factura(1, "2024-03-05");
+    nota(3, "2024-03-07");
+    busco(ventana, QStringLiteral("01/03/2024"), QStringLiteral("31/03/2024"));
+    ASSERT_EQ(codigos(), (QList<int>{1, 3}));
+    for (DBConn* conexion : {db_fact, db_depo}) {
+        TOrvQuery propia(conexion);
+        propia.preparo({QStringLiteral("select connection_id()")});
+        propia.setActive(true);
+        suite->ejecuto({QStringLiteral("KILL ") + propia.Fields().first().AsString()});
+    }
+    scriptedDialogs().clear();
+
+    busco(ventana, QStringLiteral("01/03/2024"), QStringLiteral("31/03/2024"));
+
+    EXPECT_TRUE(scriptedDialogs().shown.isEmpty()) << scriptedDialogs().last("error").toStdString();
+    EXPECT_EQ(codigos(), (QList<int>{1, 3}));
+    EXPECT_EQ(lista(ventana)->topLevelItemCount(), 2);
 }

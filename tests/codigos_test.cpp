@@ -178,46 +178,66 @@ TEST_F(Codigos, ConceptLookups)
 
 TEST_F(Codigos, CustomerCodeGoesToEveryCustomerOfThatName)
 {
-    EXPECT_TRUE(ventana.seteo_codigo_contable_cliente(QStringLiteral("DOBLE"), QStringLiteral("AB  ")));
+    EXPECT_EQ(ventana.seteo_codigo_contable_cliente(QStringLiteral("DOBLE"), QStringLiteral("AB  ")), QString());
     EXPECT_EQ(sobre_mariadb(QStringLiteral("select count(*) from codigos_depo.DUA00004 where cod_ext_lumo='AB  '")),
               QStringLiteral("2"));
     EXPECT_EQ(sobre_mariadb(QStringLiteral("select concat('[', cod_ext_lumo, ']') from codigos_depo.DUA00004 where codigo=18")),
               QStringLiteral("[AB  ]"));
     EXPECT_EQ(ventana.doy_codigo_contable_cliente(QStringLiteral("DOBLE")), QStringLiteral("AB          "));
 
-    EXPECT_TRUE(ventana.seteo_codigo_contable_cliente(QStringLiteral("O'NEILL"), QStringLiteral("N'1")));
+    EXPECT_EQ(ventana.seteo_codigo_contable_cliente(QStringLiteral("O'NEILL"), QStringLiteral("N'1")), QString());
     EXPECT_EQ(ventana.doy_codigo_contable_cliente(QStringLiteral("O'NEILL")), QStringLiteral("N'1         "));
 }
 
-TEST_F(Codigos, RejectedUpdatesLeaveNoTraceAndRaiseNothing)
+// The setters show nothing themselves: they answer why, for the caller to say.
+TEST_F(Codigos, ACodeLongerThanItsColumnIsRefusedNamingTheLimit)
 {
-    // Longer than the column: strict mode rejects it.
-    const QString largo = QStringLiteral("1234567890123");
-    EXPECT_FALSE(ventana.seteo_codigo_contable_cliente(QStringLiteral("ACME SA"), largo));
+    EXPECT_EQ(ventana.seteo_codigo_contable_cliente(QStringLiteral("ACME SA"), QStringLiteral("1234567890123")),
+              QStringLiteral("el codigo 1234567890123 tiene 13 caracteres y la base de Deposito admite hasta 12"));
     EXPECT_EQ(ventana.doy_codigo_contable_cliente(QStringLiteral("ACME SA")), QStringLiteral("4.1.01      "));
 
-    EXPECT_FALSE(ventana.seteo_codigo_contable_concepto(QStringLiteral("FLETE"), QString(30, QLatin1Char('9'))));
+    EXPECT_EQ(ventana.seteo_codigo_contable_concepto(QStringLiteral("FLETE"), QString(21, QLatin1Char('9'))),
+              QStringLiteral("el codigo 999999999999999999999 tiene 21 caracteres y la base de Facturacion admite hasta 20"));
     EXPECT_EQ(ventana.doy_codigo_contable_concepto(10), QStringLiteral("7.1         "));
     EXPECT_EQ(scriptedDialogs().shown.size(), 0);
 }
 
 TEST_F(Codigos, ConceptCodeIsStoredOnTheConceptOfThatName)
 {
-    EXPECT_TRUE(ventana.seteo_codigo_contable_concepto(QStringLiteral("O'KEEFE"), QStringLiteral("5.2")));
+    EXPECT_EQ(ventana.seteo_codigo_contable_concepto(QStringLiteral("O'KEEFE"), QStringLiteral("5.2")), QString());
     EXPECT_EQ(ventana.doy_codigo_contable_concepto(11), QStringLiteral("5.2         "));
     EXPECT_EQ(ventana.doy_codigo_contable_concepto(10), QStringLiteral("7.1         "));
 
     // Concept 0 is a concept like any other when it bears the name.
-    EXPECT_TRUE(ventana.seteo_codigo_contable_concepto(QStringLiteral("SIN CONCEPTO"), QStringLiteral("0.0")));
+    EXPECT_EQ(ventana.seteo_codigo_contable_concepto(QStringLiteral("SIN CONCEPTO"), QStringLiteral("0.0")), QString());
     EXPECT_EQ(ventana.doy_codigo_contable_concepto(0), QStringLiteral("0.0         "));
 }
 
-TEST_F(Codigos, ConceptNameNoConceptBearsUpdatesNothing)
+// An update that would match nothing, or the wrong row, is not run.
+TEST_F(Codigos, ANameThatNamesNoRowOrTwoConceptsStoresNothing)
 {
-    EXPECT_FALSE(ventana.seteo_codigo_contable_concepto(QStringLiteral("no se encontro: 57"), QStringLiteral("9.9")));
+    execOn(kMariaDbAlias, {QStringLiteral("insert into codigos_fact.C0000010 values (12, 'FLETE', NULL)")});
+    const struct {
+        QString aviso;
+        QString (TForm1::*seteo)(const QString&, const QString&);
+        QString nombre;
+    } casos[] = {
+        {QStringLiteral("el cliente NADIE no existe en la base de Deposito"), &TForm1::seteo_codigo_contable_cliente,
+         QStringLiteral("NADIE")},
+        {QStringLiteral("el concepto no se encontro: 57 no existe en la base de Facturacion"),
+         &TForm1::seteo_codigo_contable_concepto, QStringLiteral("no se encontro: 57")},
+        {QStringLiteral("hay 2 conceptos con el nombre FLETE en la base de Facturacion: "
+                        "no se sabe a cual corresponde el codigo"),
+         &TForm1::seteo_codigo_contable_concepto, QStringLiteral("FLETE")},
+    };
+    for (const auto& caso : casos)
+        EXPECT_EQ((ventana.*caso.seteo)(caso.nombre, QStringLiteral("9.9")), caso.aviso);
     EXPECT_EQ(sobre_mariadb(QStringLiteral("select count(*) from codigos_fact.C0000010 where codext='9.9'")),
               QStringLiteral("0"));
-    EXPECT_EQ(ventana.doy_codigo_contable_concepto(0), QStringLiteral("CERO        "));
+    EXPECT_EQ(sobre_mariadb(QStringLiteral("select count(*) from codigos_depo.DUA00004 where cod_ext_lumo='9.9'")),
+              QStringLiteral("0"));
+    EXPECT_EQ(ventana.doy_codigo_concepto(QStringLiteral("FLETE")), 10);
+    EXPECT_EQ(scriptedDialogs().shown.size(), 0);
 }
 
 TEST_F(Codigos, MissingCustomerCodeColumnIsAddedByTheFirstLookup)
@@ -228,7 +248,7 @@ TEST_F(Codigos, MissingCustomerCodeColumnIsAddedByTheFirstLookup)
     EXPECT_EQ(largo_cod_ext_lumo(), QStringLiteral("12"));
 
     EXPECT_EQ(ventana.doy_codigo_contable_cliente(QStringLiteral("ACME SA")), blancos(12));
-    EXPECT_TRUE(ventana.seteo_codigo_contable_cliente(QStringLiteral("ACME SA"), QStringLiteral("4.1.02")));
+    EXPECT_EQ(ventana.seteo_codigo_contable_cliente(QStringLiteral("ACME SA"), QStringLiteral("4.1.02")), QString());
     EXPECT_EQ(ventana.doy_codigo_contable_cliente(QStringLiteral("ACME SA")), QStringLiteral("4.1.02      "));
     EXPECT_EQ(scriptedDialogs().shown.size(), 0);
 }

@@ -1,10 +1,12 @@
 #include "DBobj.h"
+#include "OrvQuery.h"
 #include "DatabaseError.h"
 #include "Funciones.h"
 #include "ScriptedDialogs.h"
 #include "TestDatabases.h"
 
 #include <QRegularExpression>
+#include <QSettings>
 #include <gtest/gtest.h>
 
 TEST(Conexion, DataSourceNameWithDefaultedCredentials)
@@ -156,6 +158,32 @@ TEST(TipoMotor, UserListThenSystemList)
     EXPECT_EQ(doy_tipo_motor(QString()), QString());
 }
 
+// odbc.ini may name the driver by its library's path: the entry of odbcinst.ini
+// that registers that library gives the dialect.
+TEST(TipoMotor, DriverNamedByItsLibraryPath)
+{
+    QSettings drivers(qEnvironmentVariable("ODBCSYSINI") + QStringLiteral("/odbcinst.ini"), QSettings::IniFormat);
+    drivers.beginGroup(QStringLiteral("MySQL ODBC 3.1 Driver (MariaDB Connector)"));
+    const QString library = drivers.value(QStringLiteral("Driver")).toString();
+    ASSERT_FALSE(library.isEmpty());
+    QSettings sources(qEnvironmentVariable("ODBCSYSINI") + QStringLiteral("/odbc.ini"), QSettings::IniFormat);
+    sources.beginGroup(kMariaDbAlias);
+    addUserDataSource(QStringLiteral("POR_RUTA"), library,
+                      {QStringLiteral("Server=") + sources.value(QStringLiteral("Server")).toString(),
+                       QStringLiteral("Port=") + sources.value(QStringLiteral("Port")).toString(),
+                       QStringLiteral("Database=varnel_test")});
+    addUserDataSource(QStringLiteral("RUTA_SIN_ENTRADA"), QStringLiteral("/usr/lib/odbc/libninguno.so"));
+
+    EXPECT_EQ(doy_tipo_motor(QStringLiteral("POR_RUTA")), QStringLiteral("MYSQL"));
+    EXPECT_EQ(doy_tipo_motor(QStringLiteral("RUTA_SIN_ENTRADA")), QString());
+    DBConn db;
+    TDBParameters parameters;
+    parameters.Alias = QStringLiteral("POR_RUTA");
+    ASSERT_TRUE(db.Connect(parameters));
+    TOrvQuery q(&db);
+    EXPECT_EQ(q.fecha_sql(EncodeDate(2024, 3, 5)), QStringLiteral("'2024-03-05 00:00:00'"));
+}
+
 TEST(CadenaSql, QuotesRemovedAndOptions)
 {
     EXPECT_EQ(cadena_sql(QString(), true, true), QStringLiteral("''"));
@@ -176,4 +204,145 @@ TEST(LogSql, KeepsTheLast251Statements)
     EXPECT_EQ(log.last(), QStringLiteral("select 299\r\n"));
     EXPECT_EQ(log[1], QStringLiteral("select 49\r\n"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} - \\d\\d:\\d\\d:\\d\\d$")).match(log[0]).hasMatch());
+}
+
+// Values with ";" or braces reach the driver whole, for every kind that takes credentials.
+TEST(Conexion, CredentialsWithSeparatorsOrBracesConnect)
+{
+    const QStringList passwords = {QStringLiteral("a;b"), QStringLiteral("{abre"), QStringLiteral("x}y;SERVER=otro")};
+    const QString user = QStringLiteral("us;er}");
+    const QString ddl = QStringLiteral("CREATE USER IF NOT EXISTS '%1'@'127.0.0.1' IDENTIFIED BY '%2'");
+    addMariaDbDataSource(QStringLiteral("CONEXION_SIN_BASE"), QString());
+    for (const QString& password : passwords) {
+        execOn(kMariaDbAlias, {QStringLiteral("DROP USER IF EXISTS '%1'@'127.0.0.1'").arg(user),
+                               ddl.arg(user, password)});
+        for (const TDBAccess kind : {BDFireDac, BDAdo, BDSqlConn}) {
+            DBConn db;
+            TDBParameters parameters;
+            parameters.Alias = QStringLiteral("CONEXION_SIN_BASE");
+            parameters.Username = user;
+            parameters.Password = password;
+            parameters.Tipo = kind;
+            EXPECT_TRUE(db.Connect(parameters)) << password.toStdString() << " kind " << kind;
+            parameters.Password = password + QStringLiteral("x");
+            EXPECT_FALSE(db.Connect(parameters)) << password.toStdString() << " kind " << kind;
+        }
+    }
+    execOn(kMariaDbAlias, {QStringLiteral("DROP USER '%1'@'127.0.0.1'").arg(user)});
+}
+
+namespace {
+// A connection the server can end (KILL), as a restart does. With its own
+// user, the server can also refuse to make it again.
+struct ConexionPropia {
+    explicit ConexionPropia(bool usuarioPropio = false) : usuarioPropio(usuarioPropio)
+    {
+        TDBParameters parameters;
+        parameters.Alias = kMariaDbAlias;
+        if (usuarioPropio) {
+            addMariaDbDataSource(QStringLiteral("CONEXION_SIN_BASE"), QString());
+            execOn(kMariaDbAlias, {QStringLiteral("DROP USER IF EXISTS 'perdida'@'127.0.0.1'"),
+                                   QStringLiteral("CREATE USER 'perdida'@'127.0.0.1' IDENTIFIED BY 'clave'")});
+            parameters.Alias = QStringLiteral("CONEXION_SIN_BASE");
+            parameters.Username = QStringLiteral("perdida");
+            parameters.Password = QStringLiteral("clave");
+        }
+        EXPECT_TRUE(db.Connect(parameters));
+        q = std::make_unique<TOrvQuery>(&db);
+    }
+    ~ConexionPropia()
+    {
+        if (usuarioPropio)
+            execOn(kMariaDbAlias, {QStringLiteral("DROP USER IF EXISTS 'perdida'@'127.0.0.1'")});
+    }
+
+    QString abro(const QString& sql)
+    {
+        q->preparo({sql});
+        q->setActive(true);
+        return q->Fields().first().AsString();
+    }
+
+    // The server ends the connection, as a restart does.
+    void terminada()
+    {
+        const QString id = abro(QStringLiteral("select connection_id()"));
+        execOn(kMariaDbAlias, {QStringLiteral("KILL ") + id});
+    }
+
+    bool usuarioPropio;
+    DBConn db;
+    std::unique_ptr<TOrvQuery> q;
+};
+}  // namespace
+
+TEST(ConexionPerdida, ReadingReconnectsOnceAndGoesOn)
+{
+    ConexionPropia c;
+    const QString before = c.abro(QStringLiteral("select connection_id()"));
+    c.terminada();
+    const QString after = c.abro(QStringLiteral("select connection_id()"));
+    EXPECT_NE(after, before);
+    // The same data source and credentials.
+    EXPECT_TRUE(c.abro(QStringLiteral("select current_user()")).startsWith(QStringLiteral("agxowj@")));
+    EXPECT_EQ(c.abro(QStringLiteral("select database()")), QStringLiteral("varnel_test"));
+    c.terminada();
+    c.q->preparo({QStringLiteral("select 1 from dual")});
+    c.q->setActive(true);
+    EXPECT_EQ(c.q->RecordCount(), 1);
+}
+
+TEST(ConexionPerdida, WriteIsNotRepeatedButTheNextOneGoesOn)
+{
+    ConexionPropia c;
+    execOn(kMariaDbAlias, {QStringLiteral("drop table if exists perdida_filas"),
+                           QStringLiteral("create table perdida_filas (n integer)")});
+    c.terminada();
+    c.q->preparo({QStringLiteral("insert into perdida_filas values (1)")});
+    try {
+        c.q->ExecSQL();
+        ADD_FAILURE() << "the write on the lost connection succeeded";
+    } catch (const EDatabaseError& error) {
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("Se perdió la conexión con la base de datos (")))
+            << error.message().toStdString();
+    }
+    c.q->preparo({QStringLiteral("insert into perdida_filas values (2)")});
+    c.q->ExecSQL();
+    EXPECT_EQ(scalarOn(kMariaDbAlias, QStringLiteral("select group_concat(n) from perdida_filas")), QStringLiteral("2"));
+}
+
+TEST(ConexionPerdida, UnreachableDatabaseIsSaidInWords)
+{
+    ConexionPropia c(true);
+    c.terminada();
+    execOn(kMariaDbAlias, {QStringLiteral("DROP USER 'perdida'@'127.0.0.1'")});
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            c.abro(QStringLiteral("select 1"));
+            ADD_FAILURE() << "read on a connection that cannot be made again";
+        } catch (const EDatabaseError& error) {
+            // Each command tries again and says why it could not.
+            EXPECT_TRUE(error.message().startsWith(QStringLiteral("Se perdió la conexión con la base de datos "
+                                                                  "CONEXION_SIN_BASE y no se puede volver a conectar: ")))
+                << error.message().toStdString();
+        }
+    }
+}
+
+TEST(Conexion, TablesOfTheOpenDatabaseOnly)
+{
+    for (const Motor motor : {Motor::SQLite, Motor::MariaDB}) {
+        const QString alias = newDataSource(motor, QStringLiteral("conexion_tablas"));
+        execOn(alias, {QStringLiteral("create table propia (n integer)"),
+                       QStringLiteral("create view vista as select n from propia")});
+        DBConn db;
+        TDBParameters parameters;
+        parameters.Alias = alias;
+        ASSERT_TRUE(db.Connect(parameters));
+        StringList tables;
+        db.GetTableNames(tables);
+        QStringList names = tables.lines();
+        names.sort();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("propia"), QStringLiteral("vista")})) << alias.toStdString();
+    }
 }

@@ -5,7 +5,9 @@
 #include "SuiteLumo.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -79,6 +81,31 @@ TEST(Configuracion, ControlsCarryTheirCaptionsAndWidths)
         {"directorio", 317}, {"id_exportacion", 81}, {"alias_fact", 113}, {"alias_depo", 113}};
     for (const auto& [nombre, ancho] : anchos)
         EXPECT_EQ(edit(ventana, nombre)->width(), ancho) << nombre;
+}
+
+TEST(Configuracion, NoCaptionIsClippedAtAnyFontSize)
+{
+    for (const int puntos : {8, 12, 20}) {
+        SCOPED_TRACE(puntos);
+        Tfrmconfig ventana;
+        QFont fuente = ventana.font();
+        fuente.setPointSize(puntos);
+        ventana.setFont(fuente);
+        ventana.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+
+        QList<QWidget*> controles;
+        for (const char* nombre : {"Label1", "Label2", "Label3", "Label4", "SpeedButton1", "BitBtn1", "BitBtn2"}) {
+            auto* control = ventana.findChild<QWidget*>(QLatin1String(nombre));
+            EXPECT_GE(control->width(), control->sizeHint().width()) << nombre;
+            EXPECT_GE(control->height(), control->sizeHint().height()) << nombre;
+            EXPECT_TRUE(ventana.rect().contains(control->geometry())) << nombre;
+            for (const QWidget* otro : controles)
+                EXPECT_FALSE(control->geometry().intersects(otro->geometry())) << nombre << " " << otro->objectName().toStdString();
+            controles << control;
+        }
+        EXPECT_EQ(edit(ventana, "id_exportacion")->width(), 81);
+    }
 }
 
 TEST(Configuracion, LoadsTheStoredSettings)
@@ -250,6 +277,8 @@ TEST_F(VentanasConfiguracion, DocumentosListsTheTypesAndStoresAnExternalCode)
             EXPECT_EQ(documento.size(), QSize(316, 108));
             EXPECT_EQ(edit(documento, "txtNombre")->text(), QStringLiteral("SIN CODIGO"));
             EXPECT_TRUE(edit(documento, "txtNombre")->isReadOnly());
+            // The code is what the window is for; the name only shows which type.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit(documento, "txtCodExterno"); }));
             const QList<std::pair<const char*, QString>> textos = {
                 {"Label1", QStringLiteral("Documento: ")}, {"Label2", QStringLiteral("Codigo Externo:")},
                 {"BitBtn1", QStringLiteral("Aceptar")},    {"BitBtn2", QStringLiteral("Cancelar")}};
@@ -299,11 +328,17 @@ TEST_F(VentanasConfiguracion, ACodeTheDatabaseRejectsIsReportedAndTheListKept)
     EXPECT_EQ(codigo_externo(901), QStringLiteral("[FA]"));
 }
 
-TEST_F(VentanasConfiguracion, WithoutTheExternalCodeColumnTheWindowIsNotShown)
+// Before any search has added the column, the types can be given their codes here.
+TEST_F(VentanasConfiguracion, WithoutTheExternalCodeColumnTheWindowAddsIt)
 {
     suite->ejecuto({"alter table " + suite->fact + ".IMPR0005 drop column cod_ext"});
-    const QString abierta = abro_documentos([](TfrmDocumentos&) { ADD_FAILURE() << "the window opened"; });
-    EXPECT_EQ(abierta, QString());
-    EXPECT_EQ(scriptedDialogs().count(QStringLiteral("error")), 1);
+    const QString abierta = abro_documentos([](TfrmDocumentos& documentos) {
+        EXPECT_EQ(fila_de(documentos, QStringLiteral("FACTURA PRUEBA"))->text(1), QString());
+    });
+    EXPECT_EQ(abierta, QStringLiteral("TfrmDocumentos"));
+    EXPECT_EQ(scriptedDialogs().count(QStringLiteral("error")), 0) << scriptedDialogs().last("error").toStdString();
+    EXPECT_EQ(suite->valor("select column_type from information_schema.columns where table_schema='" + suite->fact
+                           + "' and table_name='IMPR0005' and column_name='cod_ext'"),
+              QStringLiteral("varchar(3)"));
 }
 }  // namespace

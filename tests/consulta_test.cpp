@@ -3,10 +3,13 @@
 #include "ScriptedDialogs.h"
 #include "TestDatabases.h"
 
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QSqlField>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 namespace {
 void sentencia(TOrvQuery& q, const QStringList& lines)
@@ -112,6 +115,14 @@ TEST_P(ConsultaEnBase, BothCountsOnRealStatements)
         {{"select codigo from consulta_tipos where codigo in (select distinct codigo from consulta_tipos)"}, 3},
         {{"select nombre, count(*) from consulta_tipos", "group by nombre", "order by nombre"}, 3},
         {{"select 1"}, 1},
+        // Literals keep their letters: SQLite compares text with case.
+        {{"select codigo from consulta_tipos where nombre = 'orders'"}, 1},
+        {{"select nombre from consulta_tipos where nombre = 'orders'", "group by nombre"}, 1},
+        // One aggregate row, a union and a limit are counted as the statement yields them.
+        {{"select sum(importe) from consulta_tipos"}, 1},
+        {{"select count(*)", "from consulta_tipos"}, 1},
+        {{"select codigo from consulta_tipos where codigo = 1", "union", "select numero from consulta_orders"}, 2},
+        {{"select codigo from consulta_tipos", "order by codigo desc", "limit 2"}, 2},
     };
     for (const auto& row : cases) {
         sentencia(*q, row.lines);
@@ -263,16 +274,27 @@ TEST(Consulta, OnAConnectionNeverOpenedIsAnError)
 
 TEST(TieneWhere, GuardTable)
 {
+    // UPDATE and WHERE count as words, after any white space, outside literals and comments.
     const struct { const char* text; bool passes; } cases[] = {
         {"update t set a = 1\r\n", false},
         {"update t set a = 1\r\nwhere b = 2\r\n", true},
-        {"update t\r\nset a = 1 where\r\nb = 2\r\n", false},
-        {"update t set a=1 where(b=2)\r\n", false},
-        {" update t set a = 1\r\n", true},
-        {"update\r\nt set a = 1\r\n", true},
-        {"update t set nota = 'somewhere here'\r\n", true},
+        {"update t\r\nset a = 1 where\r\nb = 2\r\n", true},
+        {"update t set a=1 where(b=2)\r\n", true},
+        {" update t set a = 1\r\n", false},
+        {"update\r\nt set a = 1\r\n", false},
+        {"update t set nota = 'somewhere here'\r\n", false},
         {"delete from t\r\n", true},
         {"UpDaTe t set a = 1 WhErE b = 1\r\n", true},
+        {"\r\nupdate t set a = 1\r\n", false},
+        {"update\tt set a = 1\r\n", false},
+        {"update t set nota = 'where b = 2'\r\n", false},
+        {"update t set a = 1 -- where b = 2\r\n", false},
+        {"update t set a = 1 /* where b = 2 */\r\n", false},
+        {"/* nota */ update t set a = 1\r\n", false},
+        {"update t set a = (select max(c) from u where d = 1)\r\n", false},
+        {"update t set nota = 'x' where b = 2\r\n", true},
+        {"updated_rows\r\n", true},
+        {"insert into t (a) values (1) on duplicate key update a = 2\r\n", true},
     };
     for (const auto& row : cases)
         EXPECT_EQ(TOrvQuery::tieneWhere(QString::fromUtf8(row.text)), row.passes) << row.text;
@@ -283,7 +305,7 @@ TEST(Cuentas, DerivedStatementsOfTheWorkedExamples)
     const struct { const char* text; const char* count; const char* countX; } cases[] = {
         {"select codigo, nombre\r\nfrom clientes\r\nwhere ciudad = 'Centro'\r\norder by nombre\r\n",
          "select count(*)  from clientes where ciudad = 'Centro' ",
-         "SELECT COUNT(*) FROM (SELECT CODIGO, NOMBRE FROM CLIENTES WHERE CIUDAD = 'CENTRO' ) AS CANTIDAD "},
+         "SELECT COUNT(*) FROM (SELECT CODIGO, NOMBRE FROM CLIENTES WHERE CIUDAD = 'Centro' ) AS CANTIDAD "},
         {"select distinct moneda from facturas where total > 0\r\n",
          "select count(DISTINCT MONEDA)  from facturas where total > 0 ",
          "SELECT COUNT(*) FROM (SELECT DISTINCT MONEDA FROM FACTURAS WHERE TOTAL > 0 ) AS CANTIDAD "},
@@ -294,7 +316,7 @@ TEST(Cuentas, DerivedStatementsOfTheWorkedExamples)
         {"select * from orders\r\n", "select count(*)  from orders ",
          "SELECT COUNT(*) FROM (SELECT * FROM ORDERS ) AS CANTIDAD "},
         {"select a\tfrom t where b = 'bordero'\r\n", "select count(*) \tfrom t where b = 'bordero' ",
-         "SELECT COUNT(*) FROM (SELECT A\tFROM T WHERE B = 'BORDERO' ) AS CANTIDAD "},
+         "SELECT COUNT(*) FROM (SELECT A\tFROM T WHERE B = 'bordero' ) AS CANTIDAD "},
         {"select a from t where b in (select distinct c from u)\r\n",
          "select count(*)  from t where b in (select distinct c from u) ",
          "SELECT COUNT(*) FROM (SELECT A FROM T WHERE B IN (SELECT DISTINCT C FROM U) ) AS CANTIDAD "},
@@ -314,4 +336,59 @@ TEST(NombresDeCampo, DbaseCutsToTenCharacters)
     EXPECT_EQ(q.FieldName("descripcion_larga"), QStringLiteral("descripcio"));
     q.setDriver("dbf");
     EXPECT_EQ(q.FieldName("descripcion_larga"), QStringLiteral("descripcion_larga"));
+}
+
+// SQLite steps one row per fetch with StepAPI=1: the error of a later row comes
+// from the fetch, and must not read as the end of the rows.
+TEST(ErrorAlLeer, FetchErrorRaisesForEveryCursor)
+{
+    QTemporaryDir carpeta;
+    addUserDataSource(QStringLiteral("CONSULTA_PASO_A_PASO"), QStringLiteral("SQLite3"),
+                      {QStringLiteral("Database=") + carpeta.filePath(QStringLiteral("pasos.db")),
+                       QStringLiteral("StepAPI=1")});
+    execOn(QStringLiteral("CONSULTA_PASO_A_PASO"),
+           {QStringLiteral("create table pasos (n integer)"), QStringLiteral("insert into pasos values (1)"),
+            QStringLiteral("insert into pasos values (2)"), QStringLiteral("insert into pasos values (3)")});
+    // abs() of the smallest integer overflows, on the second row only.
+    const QStringList falla = {QStringLiteral("select case when n = 2 then abs(-9223372036854775808) else n end as v"),
+                               QStringLiteral("from pasos order by n")};
+    for (const TDBAccess kind : {BDFireDac, BDSqlConn, BDAdo}) {
+        DBConn db;
+        TDBParameters parameters;
+        parameters.Alias = QStringLiteral("CONSULTA_PASO_A_PASO");
+        parameters.Tipo = kind;
+        ASSERT_TRUE(db.Connect(parameters));
+        TOrvQuery q(&db);
+        q.preparo(falla);
+        EXPECT_THROW(
+            {
+                q.setActive(true);
+                while (!q.Eof())
+                    q.Next();
+            },
+            EDatabaseError)
+            << "kind " << kind;
+    }
+}
+
+// At midnight of 8 September 2024 the clocks of Santiago jumped to 01:00: a date is still its day.
+TEST(FechaSinZona, DateColumnOnADayWithoutLocalMidnight)
+{
+    const QByteArray antes = qgetenv("TZ");
+    qputenv("TZ", "America/Santiago");
+    tzset();
+    execOn(kMariaDbAlias, {QStringLiteral("drop table if exists consulta_fechas"),
+                           QStringLiteral("create table consulta_fechas (dia date)"),
+                           QStringLiteral("insert into consulta_fechas values ('2024-09-08')")});
+    TOrvQuery q(&testConnection(kMariaDbAlias));
+    q.preparo({QStringLiteral("select dia from consulta_fechas")});
+    q.setActive(true);
+    const TDateTime dia = q.FieldByName(QStringLiteral("dia")).AsDateTime();
+    if (antes.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", antes);
+    tzset();
+    EXPECT_EQ(dia, EncodeDate(2024, 9, 8));
+    EXPECT_EQ(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn"), dia), QStringLiteral("08/09/2024 00:00"));
 }

@@ -1,10 +1,13 @@
+#include "Funciones.h"
 #include "ModalWindows.h"
 #include "Unit3.h"
 #include "SuiteLumo.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QDir>
 #include <QStyleOptionViewItem>
+#include <QTemporaryDir>
 
 namespace {
 // Rows of the search below, in list order.
@@ -202,6 +205,8 @@ TEST_F(RevisionErrores, AConceptCodeFixesItOnEveryDocumentAndATypeCodeIsNotStore
     EXPECT_EQ(errores(kBeta13), QStringList{error_tipo});
     EXPECT_FALSE(marcada_sin_errores(kBeta13));
     EXPECT_EQ(suite->valor("select count(*) from " + suite->fact + ".IMPR0005 where cod_ext='TD'"), QStringLiteral("0"));
+    EXPECT_EQ(scriptedDialogs().last(QStringLiteral("error")),
+              QStringLiteral("el codigo de un tipo de documento se ingresa en Configuracion, Documentos"));
 }
 
 TEST_F(RevisionErrores, AnUpdateThatFailsKeepsItsError)
@@ -210,12 +215,15 @@ TEST_F(RevisionErrores, AnUpdateThatFailsKeepsItsError)
         Fila fila;
         QString codigo;
         QString error;
+        QString aviso;
     };
     const Caso casos[] = {
         // Longer than the column: the database rejects it.
-        {kAcme10, QStringLiteral("1234567890123"), QStringLiteral("1:ACME SA")},
+        {kAcme10, QStringLiteral("1234567890123"), QStringLiteral("1:ACME SA"),
+         QStringLiteral("el codigo 1234567890123 tiene 13 caracteres y la base de Deposito admite hasta 12")},
         // No concept bears the name, so no concept receives the code.
-        {kBeta14, QStringLiteral("Z9"), QStringLiteral("2:no se encontro: 57")},
+        {kBeta14, QStringLiteral("Z9"), QStringLiteral("2:no se encontro: 57"),
+         QStringLiteral("el concepto no se encontro: 57 no existe en la base de Facturacion")},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.error.toStdString());
@@ -226,6 +234,7 @@ TEST_F(RevisionErrores, AnUpdateThatFailsKeepsItsError)
         });
         EXPECT_EQ(errores(caso.fila), QStringList{caso.error});
         EXPECT_FALSE(marcada_sin_errores(caso.fila));
+        EXPECT_EQ(scriptedDialogs().last(QStringLiteral("error")), caso.aviso);
     }
     EXPECT_EQ(codigo_cliente("1"), QString());
     EXPECT_EQ(suite->valor("select count(*) from " + suite->fact + ".C0000010 where codext='Z9'"), QStringLiteral("0"));
@@ -296,4 +305,70 @@ TEST_F(RevisionErrores, ModificarCodigoShowsTheCustomerCodeAndStoresWhatTheRowHo
     // No error is dropped: the document keeps it until the next search.
     EXPECT_EQ(errores(kAcme10), QStringList{QStringLiteral("1:ACME SA")});
     EXPECT_FALSE(marcada_sin_errores(kAcme10));
+}
+
+// As in the demo: a customer without a row in DUA00004, and a concept whose
+// name another concept bears too; the other codes store nothing the export could write.
+TEST_F(RevisionErrores, AnErrorStaysUntilTheCodeTheExportReadsIsStoredAndTheUserIsToldWhy)
+{
+    const QString f = suite->fact + QLatin1Char('.');
+    suite->ejecuto({
+        "insert into " + f + "C0000010 values (101, 'FLETE', '5.1')",
+        "insert into " + f + "C1000014 values "
+                             "(1, 901, '1', 'Cliente Contado', '2024-02-10', 858, 0, '', 0, 0), "
+                             "(2, 901, '2', 'ACME SA', '2024-02-11', 858, 0, '', 0, 0)",
+        "insert into " + f + "C0000015 values (1, 1, 200, 1, 'a'), (2, 1, 100, 1, 'a')",
+    });
+    QTemporaryDir carpeta;
+    ASSERT_TRUE(carpeta.isValid());
+    graba_string(QStringLiteral("DIRECTORIO"), carpeta.path() + QLatin1Char('/'));
+    busco(ventana, QStringLiteral("01/02/2024"), QStringLiteral("29/02/2024"));
+    ASSERT_EQ(docs()->topLevelItemCount(), 2);
+    const QStringList errores_contado = {QStringLiteral("1:Cliente Contado")};
+    const QStringList errores_acme = {QStringLiteral("1:ACME SA"), QStringLiteral("2:FLETE")};
+    ASSERT_EQ(errores(0), errores_contado);
+    ASSERT_EQ(errores(1), errores_acme);
+    const struct {
+        int fila;
+        QStringList codigos;
+        QString aviso;
+    } casos[] = {
+        {0, {QStringLiteral("4.1")}, QStringLiteral("el cliente Cliente Contado no existe en la base de Deposito")},
+        {1, {QStringLiteral("   ")}, QStringLiteral("el codigo ingresado para ACME SA esta en blanco")},
+        {1, {QStringLiteral("1234567890123")},
+         QStringLiteral("el codigo 1234567890123 tiene 13 caracteres y la base de Deposito admite hasta 12")},
+        {1, {QString(), QStringLiteral("5.9")},
+         QStringLiteral("hay 2 conceptos con el nombre FLETE en la base de Facturacion: "
+                        "no se sabe a cual corresponde el codigo")},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.aviso.toStdString());
+        selecciono(caso.fila);
+        uso_menu("VerErrores1", [&](QDialog& revision) {
+            escribo_codigos(revision, caso.codigos);
+            acepto(revision);
+        });
+        EXPECT_EQ(scriptedDialogs().last(QStringLiteral("error")), caso.aviso);
+        EXPECT_EQ(errores(caso.fila), caso.fila == 0 ? errores_contado : errores_acme);
+        EXPECT_FALSE(marcada_sin_errores(caso.fila));
+    }
+    // "Modificar Codigo" says so too.
+    selecciono(0);
+    uso_menu("ModificarCodigo1", [](QDialog& ventana) {
+        escribo_codigos(ventana, {QStringLiteral("4.1")});
+        acepto(ventana);
+    });
+    EXPECT_EQ(scriptedDialogs().last(QStringLiteral("error")),
+              QStringLiteral("el cliente Cliente Contado no existe en la base de Deposito"));
+    EXPECT_EQ(codigo_cliente("1"), QString());
+    EXPECT_EQ(codigo_concepto(100), QString());
+    EXPECT_EQ(codigo_concepto(101), QStringLiteral("[5.1]"));
+
+    // Ticked by hand, neither document is written with a blank code.
+    for (int fila = 0; fila < 2; ++fila)
+        docs()->topLevelItem(fila)->setCheckState(0, Qt::Checked);
+    ventana.findChild<QAbstractButton*>(QStringLiteral("btnGenerarArchivo"))->click();
+    EXPECT_TRUE(QDir(carpeta.path()).isEmpty());
+    EXPECT_EQ(scriptedDialogs().count(QStringLiteral("information")), 0);
+    EXPECT_EQ(suite->valor("select sum(id_exportacion) from " + f + "C1000014"), QStringLiteral("0"));
 }

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 #include <cmath>
@@ -133,12 +135,14 @@ TEST_F(Exportacion, WritesEveryRecordOfTheExportedDocumentsAndMarksThem)
 
     EXPECT_EQ(marcas(), QStringLiteral("10=1"));
     EXPECT_EQ(suite->valor("select id_exportacion from " + f + "C0000022 where codigo=20"), QStringLiteral("1"));
+    // A mark applies only to a document still unexported.
     EXPECT_EQ(ventana.cons->SQL().lines(), (QStringList{QStringLiteral("update C0000022 set id_exportacion=1"),
-                                                        QStringLiteral("where codigo=20")}));
+                                                        QStringLiteral("where codigo=20"),
+                                                        QStringLiteral("and (id_exportacion<=0 or id_exportacion is NULL)")}));
     EXPECT_EQ(numero_archivo(), 42);
-    // The exported rows stay listed and ticked until the next search, which no longer finds them.
-    ASSERT_EQ(lista(ventana)->topLevelItemCount(), 2);
-    EXPECT_EQ(lista(ventana)->topLevelItem(0)->checkState(0), Qt::Checked);
+    // The exported documents leave the list; the next search no longer finds them.
+    EXPECT_EQ(lista(ventana)->topLevelItemCount(), 0);
+    EXPECT_EQ(ventana.documentos.Count(), 0);
     busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
     EXPECT_EQ(ventana.documentos.Count(), 0);
 }
@@ -377,4 +381,64 @@ TEST(RegistrosLumo, FileIsWindows1252WithCrLfAfterEveryRecord)
     for (const QString& registro : {QStringLiteral("Año 1€"), QStringLiteral("Жő"), QString()})
         agrego_registro(archivo, registro);
     EXPECT_EQ(archivo, QByteArray("A\xF1o 1\x80\r\n??\r\n\r\n"));
+}
+
+// Whatever a text field holds, every character takes one byte and the record
+// stays one line: a character outside the Basic Multilingual Plane is one "?",
+// a line break or another control character a blank.
+TEST(RegistrosLumo, EveryTextFieldKeepsTheRecordsWidthAndLine)
+{
+    const QString texto = QStringLiteral("A\U0001F600B\r\nC\tD\u0085E");
+    const QByteArray escrito = "A?B  C D E";
+    struct Caso {
+        const char* campo;
+        std::function<void(TDocumento&, TDatosCabecera&, TLineaDocumento&, QString&)> pongo;
+        bool en_cabecera;
+        int inicio;
+        int ancho;
+    };
+    const Caso casos[] = {
+        {"codigo_tipo", [&](auto&, auto& d, auto&, auto&) { d.codigo_tipo = texto; }, true, 9, 6},
+        {"moneda", [&](auto&, auto& d, auto&, auto&) { d.moneda = texto; }, true, 27, 3},
+        {"codigo_contable_cliente", [&](auto&, auto& d, auto&, auto&) { d.codigo_contable_cliente = texto; }, true, 30, 12},
+        {"cliente", [&](auto& doc, auto&, auto&, auto&) { doc.cliente = texto; }, true, 42, 31},
+        {"ciudad", [&](auto&, auto& d, auto&, auto&) { d.ciudad = texto; }, true, 73, 20},
+        {"direccion", [&](auto&, auto& d, auto&, auto&) { d.direccion = texto; }, true, 93, 30},
+        {"tipo_documento_cliente", [&](auto&, auto& d, auto&, auto&) { d.tipo_documento_cliente = texto; }, true, 123, 3},
+        {"codigo_cliente", [&](auto&, auto& d, auto&, auto&) { d.codigo_cliente = texto; }, true, 126, 12},
+        {"transporte", [&](auto& doc, auto&, auto&, auto&) { doc.transporte = texto; }, true, 229, 104},
+        {"codigo_contable", [&](auto&, auto&, auto&, auto& codigo) { codigo = texto; }, false, 2, 12},
+        {"descripcion", [&](auto&, auto&, auto& linea, auto&) { linea.descripcion = texto; }, false, 82, 40},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.campo);
+        TDocumento documento;
+        documento.fecha = EncodeDate(2024, 1, 15);
+        TDatosCabecera datos;
+        TLineaDocumento linea;
+        QString codigo_contable;
+        caso.pongo(documento, datos, linea, codigo_contable);
+
+        QByteArray archivo;
+        agrego_registro(archivo, registro_cabecera(documento, datos));
+        agrego_registro(archivo, registro_linea(linea, codigo_contable));
+
+        ASSERT_EQ(archivo.size(), 1263 + 2 + 136 + 2);
+        EXPECT_EQ(archivo.count("\r\n"), 2);
+        EXPECT_EQ(archivo.mid(1263, 2), QByteArray("\r\n"));
+        const QByteArray registro = caso.en_cabecera ? archivo.left(1263) : archivo.mid(1265, 136);
+        EXPECT_EQ(registro.mid(caso.inicio, caso.ancho), fijo(escrito, caso.ancho));
+    }
+}
+
+TEST(RegistrosLumo, ACharacterOutsideTheBasicPlaneIsNeverCutInHalf)
+{
+    const std::pair<QString, QString> casos[] = {
+        {QStringLiteral("AB\U0001F600"), QStringLiteral("AB\U0001F600")},
+        {QStringLiteral("ABC\U0001F600"), QStringLiteral("ABC")},
+        {QStringLiteral("\U0001F600\U0001F600\U0001F600\U0001F600"), QStringLiteral("\U0001F600\U0001F600\U0001F600")},
+        {QStringLiteral("\U0001F600"), QStringLiteral("\U0001F600  ")},
+    };
+    for (const auto& [texto, esperado] : casos)
+        EXPECT_EQ(texto_fijo(texto, 3), esperado) << texto.toStdString();
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 const QString kHttpsKey = QStringLiteral("Software\\Orvandel\\Https");
@@ -94,6 +95,28 @@ TEST_F(TlsTest, CertificateForAnotherHostIsRefused)
     trustExtraAuthority(server.certificate());
     THttpsClient client;
     EXPECT_EQ(client.Get(QStringLiteral("https://localhost:%1/").arg(server.port())), QString());
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// The setting is read at the first HTTPS request, and only a regular file of
+// bounded size: a device or a FIFO there neither aborts nor blocks anything.
+TEST_F(TlsTest, ExtraAuthorityThatIsNoBoundedRegularFileIsNotRead)
+{
+    const QString fifo = other.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QFile huge(other.filePath("huge.pem"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(5 * 1024 * 1024));
+    huge.close();
+    LoopbackServer plain;
+    plain.reply("<r>ok</r>");
+    for (const QString& path : {QStringLiteral("/dev/zero"), fifo, huge.fileName()}) {
+        trustExtraAuthority(path);
+        THttpsClient client;
+        EXPECT_EQ(post(client, plain.url(), "<xml/>"), "<r>ok</r>") << path.toStdString();
+        EXPECT_EQ(post(client, server.url(), "<xml/>"), QString()) << path.toStdString();
+        EXPECT_FALSE(client.ErrorTransferencia.isEmpty()) << path.toStdString();
+    }
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
@@ -250,6 +273,24 @@ TEST_F(HttpTest, FailedTransferKeepsTheLastStatusExceptForGet)
     EXPECT_EQ(client.httpRes, 202);
     EXPECT_EQ(client.Get(nowhere), QString());
     EXPECT_EQ(client.httpRes, 404);
+    EXPECT_TRUE(client.ErrorTransferencia.contains(nowhere)) << client.ErrorTransferencia.toStdString();
+    client.Get(server.url());
+    EXPECT_EQ(client.ErrorTransferencia, QString());
+}
+
+TEST_F(HttpTest, AnswerOverTheBoundFailsWithItsOwnMessage)
+{
+    Registry registry;
+    ASSERT_TRUE(registry.OpenKey(kHttpsKey, true));
+    registry.WriteInteger(QStringLiteral("MAX_RESPUESTA_MB"), 1);
+    THttpsClient bounded;
+    server.reply(QByteArray(1024 * 1024, 'x'));
+    EXPECT_EQ(bounded.Get(server.url()).size(), 1024 * 1024);
+    EXPECT_EQ(bounded.ErrorTransferencia, QString());
+    server.reply(QByteArray(1024 * 1024 + 1, 'x'));
+    EXPECT_EQ(post(bounded, server.url(), "x"), QString());
+    EXPECT_TRUE(bounded.ErrorTransferencia.contains("supera el máximo de 1 MB (ajuste MAX_RESPUESTA_MB)"))
+        << bounded.ErrorTransferencia.toStdString();
 }
 
 TEST_F(HttpTest, OtherSchemesAreNotFollowed)

@@ -8,8 +8,10 @@
 #include "TestDatabases.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -274,13 +276,17 @@ TEST_P(ImpresorasTest, DocumentListShowsNameAndExternalCodeAndCarriesTheTypeCode
     }
 }
 
-TEST_P(ImpresorasTest, DocumentListFailsWithoutTheExternalCodeColumnAndShowsNoRow)
+TEST_P(ImpresorasTest, DocumentListAddsTheExternalCodeColumnWhenMissing)
 {
     __impresoras modulo(&db);
     QTreeWidget lista;
 
-    EXPECT_THROW(modulo.cargoListaDocumentos(lista), EDatabaseError);
-    EXPECT_EQ(lista.topLevelItemCount(), 0);
+    modulo.cargoListaDocumentos(lista);
+
+    ASSERT_EQ(lista.topLevelItemCount(), 4);
+    EXPECT_EQ(lista.topLevelItem(0)->text(1), QString());
+    modulo.seteoCodigoExterno(1, "FCO");
+    EXPECT_EQ(modulo.doy_codigo_externo_por_tipo(1), "FCO");
 }
 
 TEST_P(ImpresorasTest, AdoConnectionBuildsTheSameTables)
@@ -303,4 +309,56 @@ TEST_P(ImpresorasTest, AdoConnectionBuildsTheSameTables)
 
 INSTANTIATE_TEST_SUITE_P(Motores, ImpresorasTest, ::testing::Values(Motor::SQLite, Motor::MariaDB),
                          motorName);
+
+const char* const kAliasDeLaCopia = "VARNEL_IMPRESORAS_COPIA";
+
+// One copy of the program starting on the MariaDB database that the test below names.
+TEST(ImpresorasDosCopias, Copia)
+{
+    const QString alias = qEnvironmentVariable(kAliasDeLaCopia);
+    if (alias.isEmpty())
+        GTEST_SKIP() << "started by ImpresorasDosCopias.AlMismoTiempoSobreUnaBaseSinTablas";
+    addMariaDbDataSource(alias, alias);
+    DBConn db;
+    conecto(db, alias);
+    __impresoras modulo(&db);
+    EXPECT_EQ(modulo.doy_nombre_por_tipo(1), "FACTURA CREDITO");
+}
+
+TEST(ImpresorasDosCopias, AlMismoTiempoSobreUnaBaseSinTablas)
+{
+    for (int intento = 0; intento < 4; ++intento) {
+        const QString alias = newDataSource(Motor::MariaDB, QStringLiteral("varnel_dos"));
+        // Each copy starts from the test build's lists and settings, as ctest starts a test.
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert(QString::fromLatin1(kAliasDeLaCopia), alias);
+        entorno.insert(QStringLiteral("ODBCINI"), QStringLiteral(VARNEL_TEST_ENV_DIR "/user/odbc.ini"));
+        entorno.insert(QStringLiteral("ODBCSYSINI"), QStringLiteral(VARNEL_TEST_ENV_DIR "/sys"));
+        entorno.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral(VARNEL_TEST_ENV_DIR "/xdg"));
+        QProcess copias[2];
+        for (QProcess& copia : copias) {
+            copia.setProcessEnvironment(entorno);
+            copia.setProcessChannelMode(QProcess::MergedChannels);
+            copia.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_filter=ImpresorasDosCopias.Copia")});
+        }
+        for (QProcess& copia : copias) {
+            ASSERT_TRUE(copia.waitForFinished(120000));
+            EXPECT_EQ(copia.exitCode(), 0) << copia.readAll().toStdString();
+        }
+        DBConn db;
+        conecto(db, alias);
+        TOrvQuery consulta(&db);
+        EXPECT_EQ(rowsWith(consulta, "select codigo, nombre from IMPR0001"), (Filas{{"1", "IMPRESORA PREDETERMINADA"}}));
+        QList<QStringList> tipos;
+        for (const QStringList& tipo : kTiposIniciales)
+            tipos << tipo;
+        EXPECT_EQ(rowsWith(consulta, "select codigo, nombre, tipo from IMPR0005 order by codigo"), tipos);
+        // Both copies may register this computer; each row names the default printer.
+        const Filas pcs = rowsWith(consulta, "select impresora, pc from IMPR0004");
+        EXPECT_FALSE(pcs.isEmpty());
+        for (const QStringList& pc : pcs)
+            EXPECT_EQ(pc, (QStringList{"1", doy_nombre_pc()}));
+    }
+}
 }  // namespace

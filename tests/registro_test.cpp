@@ -224,4 +224,58 @@ TEST_F(RegistroTest, TwoProgramsWritingAtOnceKeepEveryValue)
         EXPECT_EQ(registro.ReadInteger(QStringLiteral("B%1").arg(i)), i);
     }
 }
+
+// A change written in place, of the same size, is seen at the next read.
+TEST_F(RegistroTest, ChangeOnDiskIsReadAgain)
+{
+    Registry registro;
+    ASSERT_TRUE(registro.OpenKey(kClave, true));
+    registro.WriteInteger(QStringLiteral("ID_EXPORTACION"), 1);
+    EXPECT_EQ(registro.ReadInteger(QStringLiteral("ID_EXPORTACION")), 1);
+    QByteArray cambiado = contenido();
+    cambiado.replace("dword:00000001", "dword:00000002");
+    QFile archivo(registryFilePath());
+    ASSERT_TRUE(archivo.open(QIODevice::ReadWrite));
+    ASSERT_EQ(archivo.write(cambiado), cambiado.size());
+    archivo.close();
+    EXPECT_EQ(registro.ReadInteger(QStringLiteral("ID_EXPORTACION")), 2);
+}
+
+// Many keys and values, each found by its name in any letter case.
+TEST_F(RegistroTest, LargeStoreReadsEveryValue)
+{
+    QByteArray texto = "Windows Registry Editor Version 5.00\n";
+    for (int k = 0; k < 2000; ++k) {
+        texto += "\n[Software\\Orvandel\\Clave" + QByteArray::number(k) + "]\n";
+        for (int v = 0; v < 10; ++v)
+            texto += "\"Valor" + QByteArray::number(v) + "\"=dword:" + QByteArray::number(k * 10 + v, 16).rightJustified(8, '0')
+                + "\n";
+    }
+    escribo(texto);
+    Registry registro;
+    for (const int k : {0, 999, 1999}) {
+        ASSERT_TRUE(registro.OpenKey(QStringLiteral("SOFTWARE\\orvandel\\CLAVE%1").arg(k), false)) << k;
+        for (const int v : {0, 9})
+            EXPECT_EQ(registro.ReadInteger(QStringLiteral("valor%1").arg(v)), k * 10 + v);
+    }
+    EXPECT_FALSE(registro.OpenKey(QStringLiteral("Software\\Orvandel\\Clave2000"), false));
+}
+
+// The name is the program file's, also after that file was replaced while it runs (an upgrade).
+TEST_F(RegistroTest, ProgramNameSurvivesTheFileBeingReplaced)
+{
+    QTemporaryDir carpeta;
+    const QString programa = carpeta.filePath(QStringLiteral("VarnelCopia"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(REGISTRO_ESCRITOR), programa));
+    QProcess proceso;
+    proceso.start(programa, {QStringLiteral("nombre")});
+    ASSERT_TRUE(proceso.waitForReadyRead(60000));
+    ASSERT_EQ(proceso.readLine().trimmed(), "listo");
+    ASSERT_TRUE(QFile::remove(programa));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(REGISTRO_ESCRITOR), programa));
+    proceso.write("\n");
+    proceso.closeWriteChannel();
+    ASSERT_TRUE(proceso.waitForFinished(60000));
+    EXPECT_EQ(proceso.readAll().trimmed(), "VarnelCopia");
+}
 }  // namespace

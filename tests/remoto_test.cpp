@@ -1,5 +1,6 @@
 // The remote data service: request bodies, CONNECT, ACTIVE answers loaded into
 // the query, and EXECSQL, against a real HTTP server on loopback.
+#include "AnsiCodePage.h"
 #include "DBobj.h"
 #include "DatabaseError.h"
 #include "Funciones_Xml.h"
@@ -86,15 +87,20 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{"OtherMarks", {"~\"#%+/:;=?"}, "%7E%22%23%25%2B%2F%3A%3B%3D%3F%0D%0A"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RequestBodyTest, CredentialsGoUnchangedInTheAnsiCodePage)
+TEST(RequestBodyTest, CredentialsGoAsCharacterDataInTheAnsiCodePage)
 {
     TDBRequest request;
     request.Alias = QStringLiteral("Dépôt<&");
     request.UserName = "u&";
-    request.Password = "p<w";
-    EXPECT_EQ(request.CreateRequest(DbConnect),
-              QByteArray("<xml>\r\n<Alias>D\xE9p\xF4t<&</Alias>\r\n<Username>u&</Username>\r\n<Password>p<w</Password>\r\n"
-                         "<Action>CONNECT</Action>\r\n<Query></Query>\r\n</xml>\r\n"));
+    request.Password = "p<w></Password><Action>EXECSQL</Action>";
+    const QByteArray sent = request.CreateRequest(DbConnect);
+    EXPECT_EQ(sent, QByteArray("<xml>\r\n<Alias>D\xE9p\xF4t&lt;&amp;</Alias>\r\n<Username>u&amp;</Username>\r\n"
+                               "<Password>p&lt;w&gt;&lt;/Password&gt;&lt;Action&gt;EXECSQL&lt;/Action&gt;</Password>\r\n"
+                               "<Action>CONNECT</Action>\r\n<Query></Query>\r\n</xml>\r\n"));
+    // The body is a document the service reads back to the same values.
+    pugi::xml_document parsed;
+    xml_cargo_documento(parsed, ansi_a_texto(sent));
+    EXPECT_EQ(xml_doy_texto(parsed.document_element(), "Password"), request.Password);
     EXPECT_TRUE(request.CreateRequest(DbExecSql).contains("<Action>EXECSQL</Action>"));
 }
 
@@ -145,16 +151,35 @@ struct ConnectCase {
 
 class ConnectAnswerTest : public ::testing::TestWithParam<ConnectCase> {};
 
+// A remote connection's parameters; the empty credentials go as the defaults.
+TDBParameters remoto()
+{
+    TDBParameters p;
+    p.Alias = "REMOTO";
+    p.Tipo = BdWebData;
+    return p;
+}
+
+// The text of the error that Connect raises; empty when it returned.
+QString errorDeConnect(const QString& host)
+{
+    DBConn conn;
+    conn.Host = host;
+    try {
+        conn.Connect(remoto());
+    } catch (const Exception& error) {
+        return error.message();
+    }
+    return {};
+}
+
 TEST_P(ConnectAnswerTest, ErrorZeroOrMissingAccepts)
 {
     LoopbackServer server;
     server.reply(GetParam().answer, GetParam().status);
     DBConn conn;
     conn.Host = server.url();
-    TDBParameters p;
-    p.Alias = "REMOTO";
-    p.Tipo = BdWebData;
-    EXPECT_EQ(conn.Connect(p), GetParam().accepted);
+    EXPECT_EQ(conn.Connect(remoto()), GetParam().accepted);
     ASSERT_EQ(server.requests().size(), 1);
     // Empty credentials go as the connection's defaults.
     const QByteArray sent = server.requests().first().body;
@@ -165,23 +190,59 @@ TEST_P(ConnectAnswerTest, ErrorZeroOrMissingAccepts)
 INSTANTIATE_TEST_SUITE_P(
     Answers, ConnectAnswerTest,
     ::testing::Values(ConnectCase{"Zero", "<r><Error>0</Error></r>", 200, true},
-                      ConnectCase{"NoError", "<?xml version=\"1.0\"?>\n<respuesta>\n  <Ok/>\n</respuesta>", 200, true},
                       ConnectCase{"EmptyError", "<r><Error></Error></r>", 200, true},
                       ConnectCase{"One", "<r><Error>1</Error></r>", 200, false},
                       ConnectCase{"LowerCaseTwo", "<r><error> 2 </error></r>", 200, false},
-                      ConnectCase{"StatusIsNotLookedAt", "<r><Error>0</Error></r>", 500, true}),
+                      ConnectCase{"Created", "<r><Error>0</Error></r>", 201, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ConnectFailureTest, AnswerThatIsNoXmlRaises)
+struct ConnectFailureCase {
+    const char* name;
+    QByteArray answer;
+    int status;
+    const char* message;  // part of the error's text
+};
+
+class ConnectFailureTest : public ::testing::TestWithParam<ConnectFailureCase> {};
+
+// No failure reads as an accepted or refused connection: each raises with its own message.
+TEST_P(ConnectFailureTest, RaisesWithItsOwnMessage)
 {
     LoopbackServer server;
-    server.reply("Service Unavailable", 503);
+    server.reply(GetParam().answer, GetParam().status);
+    const QString error = errorDeConnect(server.url());
+    EXPECT_TRUE(error.contains(QString::fromUtf8(GetParam().message))) << error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ConnectFailureTest,
+    ::testing::Values(
+        ConnectFailureCase{"ServerError", "<r><Error>0</Error></r>", 500, "estado HTTP 500"},
+        ConnectFailureCase{"Unavailable", "Service Unavailable", 503, "estado HTTP 503"},
+        ConnectFailureCase{"NotXml", "Service Unavailable", 200, "no es válido"},
+        ConnectFailureCase{"Empty", "", 200, "no es válido"},
+        ConnectFailureCase{"ErrorPage",
+                           "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>Mantenimiento</p></body></html>", 200,
+                           "<html> no tiene el elemento Error"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TransferFailureTest, BrokenAndRefusedTransfersRaiseTheirOwnError)
+{
+    LoopbackServer server;
+    server.replyBroken("<r><Error>0</Error></r>", 5);
+    const QString error = errorDeConnect(server.url());
+    EXPECT_TRUE(error.startsWith("El servicio de datos no respondió.")) << error.toStdString();
+
+    server.reply("<r><Error>0</Error></r>");
     DBConn conn;
     conn.Host = server.url();
-    TDBParameters p;
-    p.Alias = "REMOTO";
-    p.Tipo = BdWebData;
-    EXPECT_THROW(conn.Connect(p), EXmlError);
+    ASSERT_TRUE(conn.Connect(remoto()));
+    TOrvQuery q(&conn);
+    sentencia(q, {"delete from t where a = 1"});
+    server.replyBroken("Filas afectadas: 1", 3);
+    EXPECT_THROW(q.ExecSQL(), EDatabaseError);
+    conn.Request->Host = QStringLiteral("http://127.0.0.1:1/ws/wsdata.exe");
+    EXPECT_THROW(q.ExecSQL(), EDatabaseError);
 }
 
 TEST_F(RemoteTest, ActiveLoadsFieldsTypesAndRows)
@@ -208,7 +269,7 @@ TEST_F(RemoteTest, ActiveLoadsFieldsTypesAndRows)
     EXPECT_DOUBLE_EQ(q->FieldByName("importe").AsFloat(), 1234.56);
     EXPECT_DOUBLE_EQ(q->FieldByName("tasa").AsFloat(), -0.5);
     EXPECT_EQ(q->FieldByName("alta").AsDateTime(), EncodeDate(2024, 3, 15));
-    EXPECT_EQ(q->FieldByName("hora").AsDateTime(), EncodeDate(2024, 3, 15));
+    EXPECT_EQ(q->FieldByName("hora").AsDateTime(), 0);
     EXPECT_EQ(q->FieldByName("cambio").AsDateTime(), EncodeDate(2024, 3, 15));
     EXPECT_EQ(q->FieldByName("chico").AsInteger(), 3);
     EXPECT_EQ(q->FieldByName("palabra").AsInteger(), 31);
@@ -278,6 +339,7 @@ TEST_F(RemoteTest, ConnectAgainResendsTheLastQuery)
     server.reply("<r/>");
     sentencia(*q, {"delete from t where a = 1"});
     q->ExecSQL();
+    server.reply("<r><Error>0</Error></r>");
     ASSERT_TRUE(conn.Connect(parameters()));
     EXPECT_EQ(lastRequest().body, body("CONNECT", "delete+from+t+where+a+%3D+1%0D%0A"));
 }
@@ -300,11 +362,11 @@ TEST_F(RemoteTest, RefusedUpdateSendsNoRequest)
     EXPECT_TRUE(scriptedDialogs().shown.last().lines.join('\n').contains("Falta el where en la consulta"));
 }
 
-TEST(RemoteWithoutConnectTest, RequestToNoAddressAnswersEmpty)
+TEST(RemoteWithoutConnectTest, RequestToNoAddressFails)
 {
     DBConn conn;
     conn.tipo = BdWebData;
     TOrvQuery q(&conn);
     sentencia(q, {"delete from t"});
-    EXPECT_EQ(q.ExecSQL(), QString());
+    EXPECT_THROW(q.ExecSQL(), EDatabaseError);
 }

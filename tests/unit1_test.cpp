@@ -4,6 +4,7 @@
 #include "Funciones.h"
 #include "SuiteLumo.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStyleOptionViewItem>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -297,4 +299,53 @@ TEST_F(VentanaPrincipal, RefillingReplacesTheUsersTicksAndFollowsFixedErrors)
     ventana.documentos.Clear();
     ventana.muestro_documentos();
     EXPECT_EQ(docs()->topLevelItemCount(), 0);
+}
+
+// Tab walks the window as it reads: the range, the kinds, "Buscar", the list,
+// then the two commands at the bottom.
+TEST(VentanaPrincipalTeclado, TabGoesFromTheRangeToTheKindsToTheListToTheCommands)
+{
+    TForm1 ventana;
+    ventana.show();
+    ventana.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
+    ventana.findChild<QWidget*>(QStringLiteral("desde"))->setFocus();
+
+    QStringList recorrido = {QApplication::focusWidget()->objectName()};
+    for (int tecla = 0; tecla < 10; ++tecla) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        recorrido << QApplication::focusWidget()->objectName();
+    }
+
+    EXPECT_EQ(recorrido, (QStringList{"desde", "hasta", "facturas", "recibos", "notas", "debito", "BitBtn2", "docs",
+                                      "btnConfiguracion", "btnGenerarArchivo", "desde"}));
+}
+
+// The box of an indented row is drawn a step to the right, and that is where it takes the click.
+TEST_F(VentanaPrincipal, ACheckBoxTakesTheClickWhereItIsDrawn)
+{
+    ASSERT_TRUE(ventana.FormCreate(suite->argumentos()));
+    agrego_documento(1, 840, false);
+    agrego_documento(1, 840, true);
+    ventana.muestro_documentos();
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    const auto centro_de_la_casilla = [this](int fila, int desplazamiento) {
+        QStyleOptionViewItem opcion;
+        opcion.initFrom(docs());
+        opcion.rect = static_cast<QAbstractItemView*>(docs())->visualRect(docs()->model()->index(fila, 0));
+        opcion.rect.setLeft(opcion.rect.left() + desplazamiento);
+        opcion.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        opcion.widget = docs();
+        return docs()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opcion, docs()).center();
+    };
+    const auto clic = [this](QPoint punto) { QTest::mouseClick(docs()->viewport(), Qt::LeftButton, {}, punto); };
+
+    clic(centro_de_la_casilla(1, 0));
+    EXPECT_EQ(docs()->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    clic(centro_de_la_casilla(1, 16));
+    EXPECT_EQ(docs()->topLevelItem(1)->checkState(0), Qt::Checked);
+
+    clic(centro_de_la_casilla(0, 0));
+    EXPECT_EQ(docs()->topLevelItem(0)->checkState(0), Qt::Unchecked);
 }

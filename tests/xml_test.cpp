@@ -71,6 +71,26 @@ TEST(XmlDocumentTest, TextThatIsNoDocumentRaises)
     EXPECT_FALSE(xml.document_element());
 }
 
+// What XML 1.0 with namespaces refuses, and a declared entity, which the reader would keep as literal text.
+TEST(XmlDocumentTest, AnswerThatIsNotWellFormedRaises)
+{
+    const char* cases[] = {
+        "<r><v>a & b</v></r>",
+        "<r><v>&nbsp;</v></r>",
+        "<r><v a=\"1\" a=\"2\"/></r>",
+        "<r><v a=\"<\"/></r>",
+        "<r><p:v>1</p:v></r>",
+        "<r><v>\x01</v></r>",
+        "<r><!-- a -- b --><v>1</v></r>",
+        "<!DOCTYPE r [<!ENTITY e \"1\">]><r><v>&e;</v></r>",
+    };
+    for (const char* text : cases) {
+        pugi::xml_document xml;
+        EXPECT_THROW(xml_cargo_documento(xml, QString::fromUtf8(text)), EXmlError) << text;
+        EXPECT_FALSE(xml.document_element()) << text;
+    }
+}
+
 TEST(XmlDocumentTest, CommentsAndInstructionsBesideTheRootAreAccepted)
 {
     Doc doc("<?xml version=\"1.0\"?>\n<!-- respuesta -->\n<r><v>1</v></r>\n<?fin x?>\n");
@@ -108,7 +128,11 @@ INSTANTIATE_TEST_SUITE_P(Values, NumberTest,
                                            NumberCase{"+3", 3, 3}, NumberCase{"$1F", 31, 0},
                                            NumberCase{"0x1f", 31, 0}, NumberCase{"2.5", 2, 2.5},
                                            NumberCase{"-1.5e2", -1, -150}, NumberCase{"abc", 0, 0},
-                                           NumberCase{"12\n34", 1234, 1234}));
+                                           NumberCase{"12\n34", 1234, 1234},
+                                           NumberCase{"2147483647", 2147483647, 2147483647},
+                                           NumberCase{"-2147483648", -2147483647 - 1, -2147483648.0},
+                                           NumberCase{"2147483648", 214748364, 2147483648.0},
+                                           NumberCase{"-2147483649", -214748364, -2147483649.0}));
 
 TEST(NumberTest, AbsentChildReadsZero)
 {

@@ -1,28 +1,43 @@
 #include "archivo_lumo.h"
 
-#include <QFileInfo>
+#include <QFile>
 
 // The accounting system's import must read the export file like any other
 // file saved there, so it gets a new file's usual permissions.
-TArchivoPendiente::TArchivoPendiente(const QString& destino) : destino_(destino), temporal_(destino) {}
+TArchivoPendiente::TArchivoPendiente(const QString& destino) : destino_(destino), archivo_(destino) {}
+
+TArchivoPendiente::TArchivoPendiente(const QString& destino, const QString& pendiente)
+    : destino_(destino), archivo_(destino, pendiente)
+{
+}
+
+void TArchivoPendiente::creo()
+{
+    if (pathTaken(destino_))
+        throw EArchivoError(QStringLiteral("El archivo ") + destino_ + QStringLiteral(" ya existe"));
+    if (!archivo_.create())
+        throw EArchivoError(QStringLiteral("No se pudo crear el archivo ") + destino_ + QStringLiteral(": ")
+                            + archivo_.errorString());
+}
 
 void TArchivoPendiente::grabo(const QByteArray& contenido)
 {
-    if (QFileInfo::exists(destino_))
-        throw EArchivoError(QStringLiteral("El archivo ") + destino_ + QStringLiteral(" ya existe"));
-    if (!temporal_.create())
-        throw EArchivoError(QStringLiteral("No se pudo crear el archivo ") + destino_ + QStringLiteral(": ")
-                            + temporal_.errorString());
-    if (!temporal_.writeAndSync(contenido))
+    if (!archivo_.writeAndSync(contenido))
         throw EArchivoError(QStringLiteral("No se pudo grabar el archivo ") + destino_ + QStringLiteral(": ")
-                            + temporal_.errorString());
+                            + archivo_.errorString());
 }
 
 void TArchivoPendiente::confirmo()
 {
-    if (!temporal_.moveIntoPlace(AtomicMove::NeverReplace)) {
-        temporal_.keep();
-        throw EArchivoError(QStringLiteral("No se pudo mover el archivo ") + temporal_.temporaryPath()
-                            + QStringLiteral(" a ") + destino_ + QStringLiteral(": ") + temporal_.errorString());
+    if (!archivo_.moveIntoPlace(AtomicMove::NeverReplace)) {
+        archivo_.keep();
+        throw EArchivoError(QStringLiteral("No se pudo mover el archivo ") + pendiente() + QStringLiteral(" a ")
+                            + destino_ + QStringLiteral(": ") + archivo_.errorString());
     }
+}
+
+void TArchivoPendiente::descarto()
+{
+    QFile::remove(pendiente());
+    syncFolderOf(pendiente());
 }

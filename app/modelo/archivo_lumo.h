@@ -1,5 +1,5 @@
 #pragma once
-// The export file on its way to disk: written and synced under a temporary name
+// The export file on its way to disk: written and synced under a pending name
 // in the output folder, and moved to its final name only once confirmed, so that
 // no half-written file, and no file of a failed export, ever stands there.
 #include "AtomicFile.h"
@@ -17,17 +17,26 @@ public:
 class TArchivoPendiente {
 public:
     explicit TArchivoPendiente(const QString& destino);
+    // A pending file written earlier, by this process or by one that has gone.
+    TArchivoPendiente(const QString& destino, const QString& pendiente);
 
-    // Raises EArchivoError when a file of the final name exists already (an
-    // earlier export lives there) or when the content cannot be written and synced.
+    // Raises EArchivoError when anything stands at the final name already (an
+    // earlier export, a symbolic link) or when the pending file cannot be created.
+    void creo();
+    // Raises EArchivoError when the content cannot be written and synced.
     void grabo(const QByteArray& contenido);
-
-    // Moves the written file to its final name, never over an existing file.
-    // On failure the temporary file is kept, and named in the error, as it
-    // holds the only copy of documents already marked.
+    // Moves the pending file to its final name, never over an existing entry,
+    // and syncs the folder. On failure the pending file is kept, and named in
+    // the error, as it may hold the only copy of documents already marked.
     void confirmo();
+    // From now on the pending file stays on disk until confirmed or discarded.
+    void conservo() { archivo_.keep(); }
+    void descarto();
+
+    QString pendiente() const { return archivo_.temporaryPath(); }
+    const QString& destino() const { return destino_; }
 
 private:
     QString destino_;
-    AtomicFile temporal_;
+    AtomicFile archivo_;
 };

@@ -71,6 +71,28 @@ quint64 producto_redondeado(long double producto)
         ++n;
     return quint64((n + potencia / 2) / potencia);
 }
+
+// A line break or another control character inside a field would split the
+// record or shift its fields: each is written as a blank.
+QString sin_controles(QString texto)
+{
+    for (QChar& c : texto)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    return texto;
+}
+
+QString campo(const QString& texto, int ancho)
+{
+    return texto_fijo(sin_controles(texto), ancho);
+}
+
+// Padded to ancho characters but never cut: a longer text lengthens the record.
+QString campo_sin_corte(const QString& texto, int ancho)
+{
+    const QString limpio = sin_controles(texto);
+    return limpio + blancos(ancho - int(limpio.toUcs4().size()));
+}
 }  // namespace
 
 QString numero_con_ceros(qint64 numero, int ancho)
@@ -106,16 +128,16 @@ QString registro_cabecera(const TDocumento& documento, const TDatosCabecera& dat
     registro.reserve(1263 + documento.transporte.size());
     registro += QLatin1Char('C');
     registro += fecha_lumo(documento.fecha);
-    registro += texto_fijo(datos.codigo_tipo, 6);
+    registro += campo(datos.codigo_tipo, 6);
     registro += numero_con_ceros(valor_numerico_inicial(documento.numero), 6);
     registro += blancos(6);
-    registro += texto_fijo(datos.moneda, 3);
-    registro += texto_fijo(datos.codigo_contable_cliente, 12);
-    registro += texto_fijo(documento.cliente, 31);
-    registro += texto_fijo(datos.ciudad, 20);
-    registro += texto_fijo(datos.direccion, 30);
-    registro += texto_fijo(datos.tipo_documento_cliente, 3);
-    registro += texto_fijo(datos.codigo_cliente, 12);
+    registro += campo(datos.moneda, 3);
+    registro += campo(datos.codigo_contable_cliente, 12);
+    registro += campo(documento.cliente, 31);
+    registro += campo(datos.ciudad, 20);
+    registro += campo(datos.direccion, 30);
+    registro += campo(datos.tipo_documento_cliente, 3);
+    registro += campo(datos.codigo_cliente, 12);
     registro += blancos(24);
     registro += QStringLiteral("00000+00000+00000+00000+");
     registro += QStringLiteral("02835800000");
@@ -123,7 +145,7 @@ QString registro_cabecera(const TDocumento& documento, const TDatosCabecera& dat
     registro += vencimiento;
     registro += vencimiento;
     registro += QStringLiteral("0000000000000");
-    registro += documento.transporte.leftJustified(104, QLatin1Char(' '));
+    registro += campo_sin_corte(documento.transporte, 104);
     static const QString kCola = QStringLiteral("00000000000000      ").repeated(20) + QStringLiteral("00")
                                  + QStringLiteral("000000000000000000000+").repeated(24);
     registro += kCola;
@@ -135,13 +157,13 @@ QString registro_linea(const TLineaDocumento& linea, const QString& codigo_conta
     QString registro;
     registro.reserve(136);
     registro += QStringLiteral("LS");
-    registro += texto_fijo(codigo_contable, 12);
+    registro += campo(codigo_contable, 12);
     registro += numero_con_ceros(qMax(linea.concepto, 0), 6);
     registro += blancos(4);
     registro += QStringLiteral("200000000100000");
     registro += importe_lumo(linea.importe);
     registro += QStringLiteral("+00000+00000+00000+00000+");
-    registro += texto_fijo(linea.descripcion, 40);
+    registro += campo(linea.descripcion, 40);
     registro += blancos(12);
     registro += QStringLiteral("00");
     return registro;

@@ -87,9 +87,20 @@ void LoopbackServer::reply(const QByteArray& body, int status, const QList<QPair
     QJsonArray headerList;
     for (const auto& [name, value] : headers)
         headerList.append(QJsonArray{name, value});
-    const QJsonObject object{{QStringLiteral("status"), status},
-                             {QStringLiteral("headers"), headerList},
-                             {QStringLiteral("body_hex"), QString::fromLatin1(body.toHex())}};
+    writeReply({{QStringLiteral("status"), status},
+                {QStringLiteral("headers"), headerList},
+                {QStringLiteral("body_hex"), QString::fromLatin1(body.toHex())}});
+}
+
+void LoopbackServer::replyBroken(const QByteArray& body, qsizetype sentBytes)
+{
+    writeReply({{QStringLiteral("status"), 200},
+                {QStringLiteral("body_hex"), QString::fromLatin1(body.toHex())},
+                {QStringLiteral("cut_after"), sentBytes}});
+}
+
+void LoopbackServer::writeReply(const QJsonObject& object)
+{
     QFile temporary(folder_.filePath(QStringLiteral("reply.json.tmp")));
     if (!temporary.open(QIODevice::WriteOnly) || temporary.write(QJsonDocument(object).toJson()) < 0)
         fail(QStringLiteral("cannot write the server's reply"));

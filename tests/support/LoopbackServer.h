@@ -2,6 +2,7 @@
 // A real HTTP or HTTPS server on 127.0.0.1 for one test: it answers with the
 // reply the test sets and keeps every request it received.
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QProcess>
@@ -35,9 +36,13 @@ public:
     QString certificate() const { return certificate_; }
 
     void reply(const QByteArray& body, int status = 200, const QList<QPair<QString, QString>>& headers = {});
+    // Announces the whole body, sends its first sentBytes and closes: a broken transfer.
+    void replyBroken(const QByteArray& body, qsizetype sentBytes);
     QList<RecordedRequest> requests() const;
 
 private:
+    void writeReply(const QJsonObject& object);
+
     QTemporaryDir folder_;
     QProcess process_;
     int port_ = 0;

@@ -6,8 +6,9 @@
 Listens on 127.0.0.1 on a free port and prints the port on its first line of
 output. Every request is recorded as FOLDER/requests/NNNN.json (method, path,
 headers in order, body in hex) and answered with FOLDER/reply.json
-({"status": 200, "headers": [[name, value], ...], "body_hex": "..."}), or with
-an empty 200 when there is none. Ends when its standard input closes, so it
+({"status": 200, "headers": [[name, value], ...], "body_hex": "...", and
+optionally "cut_after": N to send only the first N bytes of the body and close),
+or with an empty 200 when there is none. Ends when its standard input closes, so it
 never outlives the test that started it.
 """
 import argparse
@@ -60,7 +61,14 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header(name, value)
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
-        self.wfile.write(data)
+        cut = reply.get("cut_after")
+        if cut is None:
+            self.wfile.write(data)
+            return
+        # A broken transfer: the announced body is cut short and the connection closed.
+        self.wfile.write(data[:cut])
+        self.wfile.flush()
+        self.close_connection = True
 
     do_GET = answer
     do_POST = answer

@@ -1,0 +1,70 @@
+#pragma once
+// The export without its window: the file of the ticked documents and their
+// marks go together, once, whatever fails on the way. The export is recorded
+// (diario_exportacion) before anything is marked, and an export left unsettled
+// by a crash or a lost connection is settled, at start-up and before the next
+// export, from what the database says: its documents marked, so its file is
+// moved to its final name; not marked, so its file is dropped.
+#include "diario_exportacion.h"
+#include "marcas_lumo.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class OdbcConnection;
+class TArchivoPendiente;
+class TOrvQuery;
+
+// The steps at which a test can make an export fail.
+enum class PasoExportacion {
+    ArchivoPendiente,  // before the file is written
+    Marca,             // after each mark
+    Confirmacion,      // right after the marks' commit
+    NombreFinal,       // between the commit and the final name
+    NumeroArchivo,     // before the file number is stored
+};
+// Run at each step; the test's function raises or ends the process. Empty: none.
+void seteo_falla_exportacion(std::function<void(PasoExportacion)> falla);
+
+struct TResultadoExportacion {
+    bool marcados = false;  // the documents stand marked: they belong to this export's file
+    bool generado = false;  // that file stands at its final name
+    QString archivo;
+    QStringList avisos;     // what the user must read besides
+};
+
+class TExportacion {
+public:
+    // consulta and conexion: the invoicing database, where the marks go.
+    TExportacion(TOrvQuery& consulta, OdbcConnection& conexion);
+
+    // Settles an export left unsettled; what was done, in the user's words,
+    // or empty text when nothing was left. Raises when it cannot be settled.
+    QString recupero();
+
+    // Writes contenido under the next file number in directorio and marks the
+    // documents with marca. Raises, with the text for the user, when nothing
+    // was exported; the documents are then neither marked nor in any file.
+    TResultadoExportacion exporto(const QString& directorio, const QByteArray& contenido,
+                                  const QVector<TMarcaDocumento>& documentos, int marca);
+
+private:
+    QString recupero_con_cerrojo();
+    TResultadoExportacion exporto_con_cerrojo(const QString& directorio, const QByteArray& contenido,
+                                              const QVector<TMarcaDocumento>& documentos, int marca);
+    // The next file's name and number, and each document's mark before the export.
+    TDiarioExportacion preparo_diario(const QString& directorio, QVector<TMarcaDocumento> documentos, int marca);
+    // After marks that failed before the commit: the marks left undone, the file
+    // dropped; raises the text for the user.
+    [[noreturn]] void deshago_exportacion(const TDiarioExportacion& diario, const QVector<TMarcaDocumento>& marcados,
+                                          const QString& causa);
+    // After a commit whose outcome is unknown: settled from the database's marks.
+    TResultadoExportacion asiento_sin_confirmacion(const TDiarioExportacion& diario, const QString& causa);
+    // After the commit: the final name and the file number.
+    TResultadoExportacion termino(TArchivoPendiente& archivo, const TDiarioExportacion& diario);
+
+    TOrvQuery& consulta_;
+    OdbcConnection& conexion_;
+};

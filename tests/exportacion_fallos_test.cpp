@@ -1,0 +1,488 @@
+// The export's promise under faults: once the program has started again, every
+// document is either marked and inside exactly one file at a final name, or not
+// marked and in no final file. The faulty export runs in a program of its own
+// (exportador_lumo), so that it can die at a step as a real program does.
+#include "Funciones.h"
+#include "diario_exportacion.h"
+#include "exportacion_lumo.h"
+#include "Registry.h"
+#include "SuiteLumo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cstring>
+#include <limits>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+const QString kClaveExportador = QStringLiteral("Software\\Orvandel\\exportador_lumo");
+// The documents of every case, by their numbers as the header records hold them.
+const QStringList kNumeros = {QStringLiteral("000101"), QStringLiteral("000102"), QStringLiteral("000103"),
+                              QStringLiteral("000201")};
+
+// Invoices 10 to 12 and note 20 of ACME SA, coded and unexported.
+void cargo_documentos(const SuiteLumo& suite)
+{
+    const QString f = suite.fact + QLatin1Char('.');
+    suite.ejecuto({
+        QStringLiteral("insert into ") + suite.depo
+            + QStringLiteral(".DUA00004 values ('15', 'ACME SA', '4.1.01', 'MONTEVIDEO', 'AV. 18 DE JULIO 1234', 2)"),
+        "insert into " + f + "explumotdoc values (2, 'RUT')",
+        "insert into " + f + "explumomon values (858, 'UYU')",
+        "insert into " + f + "C0000010 values (100, 'FLETE', '5.1.01'), (200, 'DESCUENTO', '5.2.02')",
+        "insert into " + f + "C1000014 values (10, 901, '101', 'ACME SA', '2024-01-15', 858, 30, '', 0, 0), "
+                             "(11, 901, '102', 'ACME SA', '2024-01-16', 858, 0, '', 0, NULL), "
+                             "(12, 901, '103', 'ACME SA', '2024-01-17', 858, 0, '', 0, -2)",
+        "insert into " + f + "C0000015 values (10, 1, 100, 1, 'UNO'), (11, 1, 200, -2, 'DOS'), (12, 1, 100, 3, 'TRES')",
+        "insert into " + f + "C0000022 values (20, 902, '201', 'ACME SA', '2024-01-20', 858, NULL, 0)",
+        "insert into " + f + "C0000023 values (20, 1, 10, 1, 3.5, 'DEVOLUCION')",
+    });
+}
+
+// The marks of the documents in kNumeros order, NULL as "NULL".
+QStringList marcas(const SuiteLumo& suite)
+{
+    const QString f = suite.fact + QLatin1Char('.');
+    return suite
+        .valor("select concat_ws(',', "
+               "(select coalesce(id_exportacion, 'NULL') from " + f + "C1000014 where codigo=10), "
+               "(select coalesce(id_exportacion, 'NULL') from " + f + "C1000014 where codigo=11), "
+               "(select coalesce(id_exportacion, 'NULL') from " + f + "C1000014 where codigo=12), "
+               "(select coalesce(id_exportacion, 'NULL') from " + f + "C0000022 where codigo=20))")
+        .split(QLatin1Char(','));
+}
+
+// How many final files of the folders hold each document.
+QMap<QString, int> archivos_por_documento(const QStringList& carpetas)
+{
+    QMap<QString, int> veces;
+    for (const QString& carpeta : carpetas) {
+        for (const QFileInfo& entrada : QDir(carpeta).entryInfoList(QDir::Files)) {
+            QFile archivo(entrada.filePath());
+            if (!archivo.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& registro : archivo.readAll().split('\n'))
+                if (registro.startsWith('C'))
+                    ++veces[QString::fromLatin1(registro.mid(15, 6))];
+        }
+    }
+    return veces;
+}
+
+// Every entry of a folder, hidden ones and symbolic links to nothing too.
+QStringList entradas(const QString& carpeta)
+{
+    return QDir(carpeta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Anything in the folders that is not a final name: pending files left behind.
+QStringList sobrantes(const QStringList& carpetas)
+{
+    static const QRegularExpression kNombreFinal(QStringLiteral("^LUMO\\d{8}\\.txt$"));
+    QStringList otros;
+    for (const QString& carpeta : carpetas)
+        for (const QString& nombre : entradas(carpeta))
+            if (!kNombreFinal.match(nombre).hasMatch())
+                otros << nombre;
+    return otros;
+}
+
+int numero_exportador()
+{
+    Registry registro;
+    if (!registro.OpenKey(kClaveExportador, false))
+        return 0;
+    return registro.ReadInteger(QStringLiteral("ID_EXPORTACION")).value_or(0);
+}
+
+void ajusto_exportador(const QString& carpeta, int numero)
+{
+    Registry registro;
+    ASSERT_TRUE(registro.OpenKey(kClaveExportador, true));
+    registro.WriteString(QStringLiteral("DIRECTORIO"), carpeta + QLatin1Char('/'));
+    registro.WriteInteger(QStringLiteral("ID_EXPORTACION"), numero);
+}
+
+QString diario_exportador()
+{
+    return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Orvandel/exportador_lumo.exportacion");
+}
+
+// The window of this test process, and the program in processes of its own.
+class ExportacionFallos : public VentanaSuite {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(VentanaSuite::SetUp());
+        ASSERT_TRUE(carpeta.isValid());
+        ASSERT_NO_FATAL_FAILURE(preparo_caso());
+    }
+    void TearDown() override { seteo_falla_exportacion({}); }
+
+    // The documents unexported, the folder empty, no export under way and the
+    // file number 41, for this process and for the program.
+    void preparo_caso()
+    {
+        suite->vacio_tablas();
+        cargo_documentos(*suite);
+        for (const QString& nombre : entradas(carpeta.path()))
+            QFile::remove(carpeta.filePath(nombre));
+        ASSERT_NO_FATAL_FAILURE(ajusto_exportador(carpeta.path(), 41));
+        graba_string(QStringLiteral("DIRECTORIO"), carpeta.path() + QLatin1Char('/'));
+        graba_entero(QStringLiteral("ID_EXPORTACION"), 41);
+        QFile::remove(diario_exportador());
+        QFile::remove(ruta_diario_exportacion());
+        scriptedDialogs().clear();
+    }
+
+    // Two copies of the program that search, then export at the same moment; their boxes.
+    QString corro_a_la_vez(const QProcessEnvironment& primero, const QProcessEnvironment& segundo) const
+    {
+        QProcess copias[2];
+        copias[0].setProcessEnvironment(primero);
+        copias[1].setProcessEnvironment(segundo);
+        for (QProcess& copia : copias)
+            copia.start(QStringLiteral(EXPORTADOR_LUMO), {suite->depo, QStringLiteral("concurrente")});
+        for (QProcess& copia : copias)
+            while (!copia.canReadLine() && copia.waitForReadyRead(120000)) {
+            }
+        for (QProcess& copia : copias) {
+            EXPECT_EQ(copia.readLine(), QByteArray("listo\n"));
+            copia.write("\n");
+            copia.closeWriteChannel();
+        }
+        QString salida;
+        for (QProcess& copia : copias) {
+            EXPECT_TRUE(copia.waitForFinished(120000));
+            salida += QString::fromUtf8(copia.readAllStandardOutput());
+        }
+        return salida;
+    }
+
+    QString corro(const QStringList& argumentos,
+                  const QProcessEnvironment& entorno = QProcessEnvironment::systemEnvironment()) const
+    {
+        QProcess programa;
+        programa.setProcessEnvironment(entorno);
+        programa.start(QStringLiteral(EXPORTADOR_LUMO), QStringList{suite->depo} + argumentos);
+        EXPECT_TRUE(programa.waitForFinished(120000));
+        const QString salida = QString::fromUtf8(programa.readAllStandardOutput());
+        return programa.exitStatus() == QProcess::CrashExit ? QStringLiteral("muerto\n") + salida : salida;
+    }
+
+    // The promise, with every document exported or none of them.
+    void compruebo_promesa(const QStringList& carpetas, bool exportados) const
+    {
+        const QMap<QString, int> veces = archivos_por_documento(carpetas);
+        const QStringList marcados = marcas(*suite);
+        ASSERT_EQ(marcados.size(), kNumeros.size());
+        for (int i = 0; i < kNumeros.size(); ++i) {
+            SCOPED_TRACE(kNumeros[i].toStdString());
+            EXPECT_EQ(veces.value(kNumeros[i]), exportados ? 1 : 0);
+            EXPECT_EQ(marcados[i] == QLatin1String("1"), exportados) << marcados[i].toStdString();
+        }
+        // Undone marks are their earlier values.
+        if (!exportados) {
+            EXPECT_EQ(marcados, (QStringList{"0", "NULL", "-2", "0"}));
+        }
+        EXPECT_EQ(sobrantes(carpetas), QStringList());
+        EXPECT_FALSE(QFile::exists(diario_exportador()));
+    }
+
+    void genero() { ventana.findChild<QAbstractButton*>(QStringLiteral("btnGenerarArchivo"))->click(); }
+
+    int numero() const
+    {
+        int valor = 0;
+        lee_entero(QStringLiteral("ID_EXPORTACION"), valor);
+        return valor;
+    }
+
+    // Nothing written, nothing marked, the same file number.
+    void compruebo_nada() const
+    {
+        EXPECT_EQ(entradas(carpeta.path()), QStringList());
+        EXPECT_EQ(marcas(*suite), (QStringList{"0", "NULL", "-2", "0"}));
+        EXPECT_EQ(numero(), 41);
+        EXPECT_FALSE(QFile::exists(ruta_diario_exportacion()));
+    }
+
+    QTemporaryDir carpeta;
+};
+
+struct Falla {
+    const char* nombre;
+    QStringList argumentos;  // of the faulty run
+    bool myisam = false;          // the document tables cannot roll back
+    bool disparador = false;      // the mark of invoice 12 fails in the database
+    bool enlace_colgante = false;  // a symbolic link to nothing stands at the final name
+    bool sin_noreplace = false;    // the file system answers EINVAL to RENAME_NOREPLACE
+    bool enlace_a_medias = false;  // killed between link() and unlink(): two names on the file
+    bool exportados = false;       // the promise's side the documents end on
+    const char* aviso = nullptr;   // what the faulty run tells the user
+};
+
+QStringList exporto(const char* paso = nullptr, const char* falla = nullptr)
+{
+    QStringList argumentos{QStringLiteral("exporto")};
+    if (paso)
+        argumentos << QString::fromLatin1(paso) << QString::fromLatin1(falla);
+    return argumentos;
+}
+
+const Falla kFallas[] = {
+    {.nombre = "error before the file", .argumentos = exporto("ArchivoPendiente", "error"), .aviso = "falla de prueba"},
+    {.nombre = "killed before the file", .argumentos = exporto("ArchivoPendiente", "muerte")},
+    {.nombre = "killed during the marks", .argumentos = exporto("Marca", "muerte")},
+    {.nombre = "a mark fails", .argumentos = exporto(), .disparador = true, .aviso = "marca rechazada"},
+    {.nombre = "a mark fails on MyISAM", .argumentos = exporto(), .myisam = true, .disparador = true, .aviso = "ningun documento quedo marcado"},
+    {.nombre = "killed during the marks on MyISAM", .argumentos = exporto("Marca", "muerte"), .myisam = true},
+    {.nombre = "commit answer lost", .argumentos = exporto("Confirmacion", "error"), .exportados = true, .aviso = "pero las registro"},
+    // The next statement connects again and reads what the commit did.
+    {.nombre = "connection dropped after the commit", .argumentos = exporto("Confirmacion", "conexion"), .exportados = true,
+     .aviso = "pero las registro"},
+    {.nombre = "killed after the commit", .argumentos = exporto("Confirmacion", "muerte"), .exportados = true},
+    {.nombre = "error before the final name", .argumentos = exporto("NombreFinal", "error"), .exportados = true, .aviso = "pasara a llamarse"},
+    {.nombre = "killed before the final name", .argumentos = exporto("NombreFinal", "muerte"), .exportados = true},
+    {.nombre = "killed between link and unlink", .argumentos = exporto("NombreFinal", "muerte"), .enlace_a_medias = true, .exportados = true},
+    {.nombre = "file number not stored", .argumentos = exporto("NumeroArchivo", "error"), .exportados = true,
+     .aviso = "no se pudo guardar el numero del proximo archivo"},
+    {.nombre = "killed before the file number", .argumentos = exporto("NumeroArchivo", "muerte"), .exportados = true},
+    {.nombre = "dangling symbolic link at the final name", .argumentos = exporto(), .enlace_colgante = true, .aviso = "ya existe"},
+    {.nombre = "no RENAME_NOREPLACE", .argumentos = exporto(), .sin_noreplace = true, .exportados = true, .aviso = "Archivo Generado"},
+};
+}  // namespace
+
+TEST_F(ExportacionFallos, AfterAFaultAtAnyStepAndARestartEveryDocumentIsMarkedAndInOneFileOrNeither)
+{
+    const QString f = suite->fact + QLatin1Char('.');
+    const QString destino = carpeta.filePath(QStringLiteral("LUMO00000041.txt"));
+    for (const Falla& caso : kFallas) {
+        SCOPED_TRACE(caso.nombre);
+        ASSERT_NO_FATAL_FAILURE(preparo_caso());
+        if (caso.myisam)
+            suite->ejecuto({"alter table " + f + "C1000014 engine=MyISAM", "alter table " + f + "C0000022 engine=MyISAM"});
+        if (caso.disparador)
+            suite->ejecuto({"create trigger " + f + "rechazo_marca before update on " + f
+                            + "C1000014 for each row begin if NEW.codigo = 12 and NEW.id_exportacion > 0 then "
+                              "signal sqlstate '45000' set message_text = 'marca rechazada'; end if; end"});
+        if (caso.enlace_colgante) {
+            ASSERT_EQ(::symlink("no-existe", QFile::encodeName(destino).constData()), 0);
+        }
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        if (caso.sin_noreplace)
+            entorno.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(RENAMEAT2_EINVAL));
+
+        const QString salida = corro(caso.argumentos, entorno);
+        if (caso.aviso) {
+            EXPECT_TRUE(salida.contains(QString::fromUtf8(caso.aviso))) << salida.toStdString();
+        }
+        if (caso.enlace_a_medias) {
+            const QStringList pendientes = QDir(carpeta.path()).entryList({QStringLiteral("LUMO00000041.txt.*")});
+            ASSERT_EQ(pendientes.size(), 1);
+            ASSERT_EQ(::link(QFile::encodeName(carpeta.filePath(pendientes[0])).constData(),
+                             QFile::encodeName(destino).constData()), 0);
+        }
+        const QString reinicio = corro({QStringLiteral("inicio")});
+        EXPECT_FALSE(reinicio.contains(QStringLiteral("error\t"))) << reinicio.toStdString();
+
+        if (caso.enlace_colgante) {
+            EXPECT_EQ(QFile::symLinkTarget(destino), carpeta.filePath(QStringLiteral("no-existe")));
+            QFile::remove(destino);
+        }
+        compruebo_promesa({carpeta.path()}, caso.exportados);
+        EXPECT_EQ(numero_exportador(), caso.exportados ? 42 : 41);
+    }
+}
+
+TEST_F(ExportacionFallos, TwoCopiesExportingAtOnceWriteEachDocumentOnce)
+{
+    QTemporaryDir otros_ajustes;
+    QTemporaryDir otra_carpeta;
+    const QByteArray ajustes = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(otros_ajustes.path()));
+    ajusto_exportador(otra_carpeta.path(), 41);
+    qputenv("XDG_CONFIG_HOME", ajustes);
+    QProcessEnvironment con_otros_ajustes = QProcessEnvironment::systemEnvironment();
+    con_otros_ajustes.insert(QStringLiteral("XDG_CONFIG_HOME"), otros_ajustes.path());
+
+    // The same settings share the lock and the file number; other settings meet
+    // only in the database, where a document is marked once.
+    const std::pair<const char*, QProcessEnvironment> casos[] = {
+        {"same settings", QProcessEnvironment::systemEnvironment()},
+        {"other settings", con_otros_ajustes},
+    };
+    for (const auto& [nombre, segundo] : casos) {
+        SCOPED_TRACE(nombre);
+        ASSERT_NO_FATAL_FAILURE(preparo_caso());
+        const QString salida = corro_a_la_vez(QProcessEnvironment::systemEnvironment(), segundo);
+
+        EXPECT_EQ(salida.count(QStringLiteral("Archivo Generado")), 1) << salida.toStdString();
+        EXPECT_TRUE(salida.contains(QStringLiteral("Otra copia del programa ya exporto"))) << salida.toStdString();
+        compruebo_promesa({carpeta.path(), otra_carpeta.path()}, true);
+        for (const QString& archivo : QDir(otra_carpeta.path()).entryList(QDir::Files))
+            QFile::remove(otra_carpeta.filePath(archivo));
+    }
+}
+
+
+TEST_F(ExportacionFallos, PressingGenerarTwiceAfterOneSearchWritesOneFile)
+{
+    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+    QTreeWidget* docs = lista(ventana);
+    ASSERT_EQ(docs->topLevelItemCount(), 4);
+    docs->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+
+    genero();
+    genero();
+
+    EXPECT_EQ(scriptedDialogs().count("error"), 0) << scriptedDialogs().last("error").toStdString();
+    EXPECT_EQ(scriptedDialogs().count("information"), 1);
+    EXPECT_EQ(QDir(carpeta.path()).entryList(QDir::Files), QStringList{QStringLiteral("LUMO00000041.txt")});
+    const QMap<QString, int> veces = archivos_por_documento({carpeta.path()});
+    EXPECT_EQ(veces.keys(), (QStringList{"000101", "000103", "000201"}));
+    EXPECT_EQ(marcas(*suite), (QStringList{"1", "NULL", "1", "1"}));
+    EXPECT_EQ(numero(), 42);
+    // The unticked document stays, as it was, in row 0 and position 0.
+    ASSERT_EQ(docs->topLevelItemCount(), 1);
+    ASSERT_EQ(ventana.documentos.Count(), 1);
+    EXPECT_EQ(ventana.documentos.get_item(0)->codigo, 11);
+    EXPECT_EQ(docs->topLevelItem(0)->text(1), QStringLiteral("102"));
+    EXPECT_EQ(docs->topLevelItem(0)->checkState(0), Qt::Unchecked);
+}
+
+TEST_F(ExportacionFallos, ABlankCodeStopsTheExportBeforeAnythingIsWrittenAndNamesTheDocuments)
+{
+    const QString f = suite->fact + QLatin1Char('.');
+    struct Caso {
+        const char* nombre;
+        QString antes_de_buscar;   // a blank-only type code passes the search
+        QString despues_de_buscar;
+        QString nombrados;
+        QString no_nombrado;
+    };
+    const Caso casos[] = {
+        {"customer", {}, "update " + suite->depo + ".DUA00004 set cod_ext_lumo='   ' where nombre='ACME SA'",
+         "FACTURA PRUEBA 101 (cliente); FACTURA PRUEBA 102 (cliente); FACTURA PRUEBA 103 (cliente); NOTA PRUEBA 201 (cliente)",
+         {}},
+        {"document type", "update " + f + "IMPR0005 set cod_ext='  ' where codigo=901", {},
+         "FACTURA PRUEBA 101 (tipo de documento); FACTURA PRUEBA 102 (tipo de documento); FACTURA PRUEBA 103 (tipo de documento)",
+         "201"},
+        {"concept", {}, "update " + f + "C0000010 set codext=concat(char(9), ' ') where codigo=200",
+         "FACTURA PRUEBA 102 (concepto 200)", "101"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        ASSERT_NO_FATAL_FAILURE(preparo_caso());
+        if (!caso.antes_de_buscar.isEmpty())
+            suite->ejecuto({caso.antes_de_buscar});
+        busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+        ASSERT_EQ(ventana.documentos.Count(), 4);
+        if (!caso.despues_de_buscar.isEmpty())
+            suite->ejecuto({caso.despues_de_buscar});
+        scriptedDialogs().clear();
+
+        genero();
+
+        const QString error = scriptedDialogs().last("error");
+        EXPECT_TRUE(error.contains(caso.nombrados)) << error.toStdString();
+        if (!caso.no_nombrado.isEmpty()) {
+            EXPECT_FALSE(error.contains(caso.no_nombrado)) << error.toStdString();
+        }
+        compruebo_nada();
+        EXPECT_EQ(lista(ventana)->topLevelItemCount(), 4);
+    }
+}
+
+TEST_F(ExportacionFallos, AMarkThatAnotherCopyTookFirstStopsTheExportAndIsLeftToIt)
+{
+    const QString f = suite->fact + QLatin1Char('.');
+    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+    // Another copy marks invoice 12 after this one found it unexported.
+    seteo_falla_exportacion([&](PasoExportacion paso) {
+        if (paso == PasoExportacion::ArchivoPendiente)
+            suite->ejecuto({"update " + f + "C1000014 set id_exportacion=7 where codigo=12"});
+    });
+
+    genero();
+
+    EXPECT_TRUE(scriptedDialogs().last("error").contains(QStringLiteral("Otra copia del programa ya exporto")))
+        << scriptedDialogs().last("error").toStdString();
+    EXPECT_EQ(marcas(*suite), (QStringList{"0", "NULL", "7", "0"}));
+    EXPECT_EQ(entradas(carpeta.path()), QStringList());
+    EXPECT_EQ(numero(), 41);
+    EXPECT_EQ(lista(ventana)->topLevelItemCount(), 4);
+}
+
+TEST_F(ExportacionFallos, TheFileNumberAtTheLimitIsRefusedBeforeAnythingIsWritten)
+{
+    graba_entero(QStringLiteral("ID_EXPORTACION"), std::numeric_limits<qint32>::max());
+    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+
+    genero();
+
+    EXPECT_TRUE(scriptedDialogs().last("error").contains(QStringLiteral("(2147483647) llego a su limite")))
+        << scriptedDialogs().last("error").toStdString();
+    EXPECT_EQ(numero(), std::numeric_limits<qint32>::max());
+    graba_entero(QStringLiteral("ID_EXPORTACION"), 41);
+    compruebo_nada();
+}
+
+// A file-size limit stands in for a full disk: both fail the write with errno.
+TEST_F(ExportacionFallos, AFailedWriteNamesTheSystemsCause)
+{
+    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+    rlimit anterior {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &anterior), 0);
+    const auto senal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limite = anterior;
+    limite.rlim_cur = 2000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+
+    genero();
+
+    ::setrlimit(RLIMIT_FSIZE, &anterior);
+    std::signal(SIGXFSZ, senal);
+    const QString error = scriptedDialogs().last("error");
+    EXPECT_TRUE(error.contains(QStringLiteral("LUMO00000041.txt: ") + QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << error.toStdString();
+    compruebo_nada();
+}
+
+TEST_F(ExportacionFallos, AFileNumberNotStoredIsToldAndDoesNotStopTheNextExport)
+{
+    const QString f = suite->fact + QLatin1Char('.');
+    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+    seteo_falla_exportacion([](PasoExportacion paso) {
+        if (paso == PasoExportacion::NumeroArchivo)
+            throw Exception(QStringLiteral("ajustes sin escritura"));
+    });
+    genero();
+    seteo_falla_exportacion({});
+    EXPECT_TRUE(scriptedDialogs().last("information").contains(QStringLiteral("Archivo Generado")));
+    EXPECT_TRUE(scriptedDialogs().shown.value(0).lines.value(0).contains(
+        carpeta.filePath(QStringLiteral("LUMO00000041.txt")) + QStringLiteral(", pero no se pudo guardar el numero")))
+        << scriptedDialogs().shown.value(0).lines.value(0).toStdString();
+    EXPECT_EQ(numero(), 41);
+
+    suite->ejecuto({"insert into " + f + "C1000014 values (13, 901, '104', 'ACME SA', '2024-01-18', 858, 0, '', 0, 0)",
+                    "insert into " + f + "C0000015 values (13, 1, 100, 4, 'CUATRO')"});
+    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+    ASSERT_EQ(ventana.documentos.Count(), 1);
+    scriptedDialogs().clear();
+    genero();
+
+    EXPECT_EQ(scriptedDialogs().count("error"), 0) << scriptedDialogs().last("error").toStdString();
+    EXPECT_EQ(scriptedDialogs().last("information"), QStringLiteral("Archivo Generado"));
+    EXPECT_EQ(QDir(carpeta.path()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("LUMO00000041.txt"), QStringLiteral("LUMO00000042.txt")}));
+    EXPECT_EQ(archivos_por_documento({carpeta.path()}).value(QStringLiteral("000104")), 1);
+    EXPECT_EQ(numero(), 43);
+    EXPECT_FALSE(QFile::exists(ruta_diario_exportacion()));
+}
