@@ -403,21 +403,35 @@ TEST_F(ExportacionFallos, ABlankCodeStopsTheExportBeforeAnythingIsWrittenAndName
 TEST_F(ExportacionFallos, AMarkThatAnotherCopyTookFirstStopsTheExportAndIsLeftToIt)
 {
     const QString f = suite->fact + QLatin1Char('.');
-    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
-    // Another copy marks invoice 12 after this one found it unexported.
-    seteo_falla_exportacion([&](PasoExportacion paso) {
-        if (paso == PasoExportacion::ArchivoPendiente)
-            suite->ejecuto({"update " + f + "C1000014 set id_exportacion=7 where codigo=12"});
-    });
+    // The other copy's mark may be this one's own value; on MyISAM nothing rolls
+    // back, so the set that holds its document must not be marked at all.
+    const struct {
+        const char* nombre;
+        bool myisam;
+        const char* marca;
+    } casos[] = {{"InnoDB", false, "7"}, {"InnoDB, the same mark", false, "1"}, {"MyISAM, the same mark", true, "1"}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        ASSERT_NO_FATAL_FAILURE(preparo_caso());
+        if (caso.myisam)
+            suite->ejecuto({"alter table " + f + "C1000014 engine=MyISAM", "alter table " + f + "C0000022 engine=MyISAM"});
+        busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+        // Another copy marks invoice 12 after this one found it unexported.
+        seteo_falla_exportacion([&](PasoExportacion paso) {
+            if (paso == PasoExportacion::ArchivoPendiente)
+                suite->ejecuto({"update " + f + "C1000014 set id_exportacion=" + caso.marca + " where codigo=12"});
+        });
 
-    genero();
+        genero();
+        seteo_falla_exportacion({});
 
-    EXPECT_TRUE(scriptedDialogs().last("error").contains(QStringLiteral("Otra copia del programa ya exporto")))
-        << scriptedDialogs().last("error").toStdString();
-    EXPECT_EQ(marcas(*suite), (QStringList{"0", "NULL", "7", "0"}));
-    EXPECT_EQ(entradas(carpeta.path()), QStringList());
-    EXPECT_EQ(numero(), 41);
-    EXPECT_EQ(lista(ventana)->topLevelItemCount(), 4);
+        EXPECT_TRUE(scriptedDialogs().last("error").contains(QStringLiteral("Otra copia del programa ya exporto")))
+            << scriptedDialogs().last("error").toStdString();
+        EXPECT_EQ(marcas(*suite), (QStringList{"0", "NULL", QString::fromLatin1(caso.marca), "0"}));
+        EXPECT_EQ(entradas(carpeta.path()), QStringList());
+        EXPECT_EQ(numero(), 41);
+        EXPECT_EQ(lista(ventana)->topLevelItemCount(), 4);
+    }
 }
 
 TEST_F(ExportacionFallos, TheFileNumberAtTheLimitIsRefusedBeforeAnythingIsWritten)

@@ -65,14 +65,6 @@ void descarto(const TDiarioExportacion& diario)
     borro_diario_exportacion();
 }
 
-// Marks are undone only where this export's mark stands.
-void deshago_marcas(TOrvQuery& consulta, const TDiarioExportacion& diario,
-                    const QVector<TMarcaDocumento>& documentos)
-{
-    for (const TMarcaDocumento& documento : documentos)
-        deshago_marca(consulta, documento, diario.marca);
-}
-
 // What the database says decides: every document marked, so the export
 // committed and its file must stand at its final name.
 Desenlace asiento(TOrvQuery& consulta, const TDiarioExportacion& diario)
@@ -90,7 +82,7 @@ Desenlace asiento(TOrvQuery& consulta, const TDiarioExportacion& diario)
         return pendiente ? Desenlace::Completada : avanzado ? Desenlace::NumeroGuardado : Desenlace::Nada;
     }
     if (marcados > 0)
-        deshago_marcas(consulta, diario, diario.documentos);
+        deshago_marcas(consulta, diario.documentos, diario.marca);
     descarto(diario);
     return marcados == 0 ? Desenlace::Descartada : Desenlace::Deshecha;
 }
@@ -183,10 +175,19 @@ TResultadoExportacion TExportacion::exporto_con_cerrojo(const QString& directori
     bool confirmando = false;
     try {
         Transaction transaccion(conexion_);
-        for (const TMarcaDocumento& documento : diario.documentos) {
-            if (!marco_documento(consulta_, documento, marca))
+        for (const QVector<TMarcaDocumento>& tanda : tandas_de_marcas(diario.documentos)) {
+            MarcaTanda marcada = MarcaTanda::Parte;
+            try {
+                marcada = marco_tanda(consulta_, tanda, marca);
+            } catch (const std::exception&) {
+                // A table that does not roll back (MyISAM) keeps the rows marked before the failure.
+                marcados += tanda;
+                throw;
+            }
+            if (marcada != MarcaTanda::Ninguno)
+                marcados += tanda;
+            if (marcada != MarcaTanda::Todos)
                 throw Exception(kOtraCopia);
-            marcados.append(documento);
             paso(PasoExportacion::Marca);
         }
         confirmando = true;
@@ -208,9 +209,10 @@ TDiarioExportacion TExportacion::preparo_diario(const QString& directorio, QVect
     if (numero == std::numeric_limits<int>::max())
         throw Exception(QStringLiteral("El numero del proximo archivo (") + QString::number(numero)
                         + QStringLiteral(") llego a su limite: no se genero ningun archivo."));
-    for (TMarcaDocumento& documento : documentos) {
-        documento.anterior = leo_marca(consulta_, documento);
-        if (esta_marcado(documento.anterior))
+    const QVector<std::optional<int>> anteriores = leo_marcas(consulta_, documentos);
+    for (qsizetype i = 0; i < documentos.size(); ++i) {
+        documentos[i].anterior = anteriores[i];
+        if (esta_marcado(anteriores[i]))
             throw Exception(kOtraCopia);
     }
     return {nombre_archivo_lumo(directorio, numero), QString(), numero, marca, documentos};
@@ -221,7 +223,7 @@ void TExportacion::deshago_exportacion(const TDiarioExportacion& diario, const Q
                                        const QString& causa)
 {
     try {
-        deshago_marcas(consulta_, diario, marcados);
+        deshago_marcas(consulta_, marcados, diario.marca);
         descarto(diario);
     } catch (const std::exception& otro) {
         throw Exception(causa + QStringLiteral("\nNo se genero el archivo ") + diario.destino

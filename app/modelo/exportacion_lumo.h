@@ -20,7 +20,7 @@ class TOrvQuery;
 // The steps at which a test can make an export fail.
 enum class PasoExportacion {
     ArchivoPendiente,  // before the file is written
-    Marca,             // after each mark
+    Marca,             // after each set of marks
     Confirmacion,      // right after the marks' commit
     NombreFinal,       // between the commit and the final name
     NumeroArchivo,     // before the file number is stored

@@ -3,56 +3,116 @@
 #include "OrvQuery.h"
 #include "objetos.h"
 
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+#include <map>
+#include <utility>
+
 namespace {
-QString donde(const TMarcaDocumento& documento)
+QString lista_codigos(const QVector<TMarcaDocumento>& tanda)
 {
-    return QStringLiteral("where codigo=") + QString::number(documento.codigo);
+    QStringList codigos;
+    for (const TMarcaDocumento& documento : tanda)
+        codigos << QString::number(documento.codigo);
+    return QStringLiteral("(") + codigos.join(QLatin1Char(',')) + QStringLiteral(")");
 }
 
 QString valor_sql(const std::optional<int>& valor)
 {
     return valor ? QString::number(*valor) : QStringLiteral("NULL");
 }
+
+int codigos_distintos(const QVector<TMarcaDocumento>& tanda)
+{
+    QSet<int> codigos;
+    for (const TMarcaDocumento& documento : tanda)
+        codigos.insert(documento.codigo);
+    return int(codigos.size());
+}
 }  // namespace
 
-std::optional<int> leo_marca(TOrvQuery& consulta, const TMarcaDocumento& documento)
+QVector<QVector<TMarcaDocumento>> tandas_de_marcas(const QVector<TMarcaDocumento>& documentos)
 {
-    consulta.preparo({QStringLiteral("select id_exportacion from ") + tabla_documento(documento.tipo_doc),
-                      donde(documento)});
-    consulta.setActive(true);
-    std::optional<int> valor;
-    if (!consulta.Eof()) {
-        const Field campo = consulta.FieldByName(QStringLiteral("id_exportacion"));
-        if (!campo.IsNull())
-            valor = campo.AsInteger();
+    std::map<int, QVector<TMarcaDocumento>> por_tipo;
+    for (const TMarcaDocumento& documento : documentos)
+        por_tipo[documento.tipo_doc].append(documento);
+    QVector<QVector<TMarcaDocumento>> tandas;
+    for (const auto& [tipo_doc, del_tipo] : por_tipo)
+        for (qsizetype i = 0; i < del_tipo.size(); i += kDocumentosPorSentencia)
+            tandas.append(del_tipo.mid(i, kDocumentosPorSentencia));
+    return tandas;
+}
+
+QVector<std::optional<int>> leo_marcas(TOrvQuery& consulta, const QVector<TMarcaDocumento>& documentos)
+{
+    QHash<std::pair<int, int>, std::optional<int>> leidas;
+    for (const QVector<TMarcaDocumento>& tanda : tandas_de_marcas(documentos)) {
+        const int tipo_doc = tanda.first().tipo_doc;
+        consulta.preparo({QStringLiteral("select codigo, id_exportacion from ") + tabla_documento(tipo_doc),
+                          QStringLiteral("where codigo in ") + lista_codigos(tanda)});
+        consulta.setActive(true);
+        if (!consulta.Eof()) {
+            const int codigo = consulta.FieldIndex(QStringLiteral("codigo"));
+            const int marca = consulta.FieldIndex(QStringLiteral("id_exportacion"));
+            for (; !consulta.Eof(); consulta.Next()) {
+                const std::pair<int, int> clave{tipo_doc, consulta.FieldByIndex(codigo).AsInteger()};
+                if (leidas.contains(clave))
+                    continue;
+                const Field campo = consulta.FieldByIndex(marca);
+                leidas.insert(clave, campo.IsNull() ? std::nullopt : std::optional<int>(campo.AsInteger()));
+            }
+        }
+        consulta.Close();
     }
-    consulta.Close();
-    return valor;
+    QVector<std::optional<int>> marcas;
+    marcas.reserve(documentos.size());
+    for (const TMarcaDocumento& documento : documentos)
+        marcas.append(leidas.value({documento.tipo_doc, documento.codigo}));
+    return marcas;
 }
 
-bool marco_documento(TOrvQuery& consulta, const TMarcaDocumento& documento, int marca)
+// The last condition reads the set's marks inside the same statement, so no
+// mark of another copy can slip in between that reading and these marks; the
+// count is taken in a derived table, which the database reads before it
+// changes the table.
+MarcaTanda marco_tanda(TOrvQuery& consulta, const QVector<TMarcaDocumento>& tanda, int marca)
 {
-    consulta.preparo({QStringLiteral("update ") + tabla_documento(documento.tipo_doc)
-                          + QStringLiteral(" set id_exportacion=") + QString::number(marca),
-                      donde(documento),
-                      QStringLiteral("and (id_exportacion<=0 or id_exportacion is NULL)")});
+    const QString tabla = tabla_documento(tanda.first().tipo_doc);
+    const QString codigos = lista_codigos(tanda);
+    consulta.preparo({QStringLiteral("update ") + tabla + QStringLiteral(" set id_exportacion=") + QString::number(marca),
+                      QStringLiteral("where codigo in ") + codigos,
+                      QStringLiteral("and (id_exportacion<=0 or id_exportacion is NULL)"),
+                      QStringLiteral("and 0=(select n from (select count(*) as n from ") + tabla
+                          + QStringLiteral(" where codigo in ") + codigos + QStringLiteral(" and id_exportacion>0) marcados)")});
     consulta.ExecSQL();
-    return consulta.RowsAffected() != 0;
+    const int marcados = consulta.RowsAffected();
+    return marcados == codigos_distintos(tanda) ? MarcaTanda::Todos
+           : marcados == 0                       ? MarcaTanda::Ninguno
+                                                 : MarcaTanda::Parte;
 }
 
-void deshago_marca(TOrvQuery& consulta, const TMarcaDocumento& documento, int marca)
+void deshago_marcas(TOrvQuery& consulta, const QVector<TMarcaDocumento>& documentos, int marca)
 {
-    consulta.preparo({QStringLiteral("update ") + tabla_documento(documento.tipo_doc)
-                          + QStringLiteral(" set id_exportacion=") + valor_sql(documento.anterior),
-                      donde(documento),
-                      QStringLiteral("and id_exportacion=") + QString::number(marca)});
-    consulta.ExecSQL();
+    // One statement for the documents of a kind that had the same value before.
+    std::map<std::pair<int, QString>, QVector<TMarcaDocumento>> por_valor;
+    for (const TMarcaDocumento& documento : documentos)
+        por_valor[{documento.tipo_doc, valor_sql(documento.anterior)}].append(documento);
+    for (const auto& [clave, iguales] : por_valor)
+        for (const QVector<TMarcaDocumento>& tanda : tandas_de_marcas(iguales)) {
+            consulta.preparo({QStringLiteral("update ") + tabla_documento(clave.first)
+                                  + QStringLiteral(" set id_exportacion=") + clave.second,
+                              QStringLiteral("where codigo in ") + lista_codigos(tanda),
+                              QStringLiteral("and id_exportacion=") + QString::number(marca)});
+            consulta.ExecSQL();
+        }
 }
 
 int cuento_marcados(TOrvQuery& consulta, const QVector<TMarcaDocumento>& documentos)
 {
     int marcados = 0;
-    for (const TMarcaDocumento& documento : documentos)
-        marcados += esta_marcado(leo_marca(consulta, documento)) ? 1 : 0;
+    for (const std::optional<int>& marca : leo_marcas(consulta, documentos))
+        marcados += esta_marcado(marca) ? 1 : 0;
     return marcados;
 }

@@ -1,10 +1,14 @@
 #pragma once
 // The export marks in the suite's document tables: the column id_exportacion,
 // where a value above 0 means exported and 0, a negative value or NULL not.
+// Marks are read and written in sets of at most kDocumentosPorSentencia
+// documents of one kind.
 #include <QVector>
 #include <optional>
 
 class TOrvQuery;
+
+constexpr qsizetype kDocumentosPorSentencia = 1000;
 
 // One exported document and its id_exportacion before the export (nothing for NULL).
 struct TMarcaDocumento {
@@ -19,15 +23,26 @@ inline bool esta_marcado(const std::optional<int>& valor)
     return valor && *valor > 0;
 }
 
-// The document's id_exportacion now; nothing for NULL or a missing row.
-std::optional<int> leo_marca(TOrvQuery& consulta, const TMarcaDocumento& documento);
+// Each document's id_exportacion now, in the documents' order; nothing for
+// NULL or a missing row.
+QVector<std::optional<int>> leo_marcas(TOrvQuery& consulta, const QVector<TMarcaDocumento>& documentos);
 
-// Marks the document only while it is still unexported; false when the mark
-// touched no row: another copy of the program exported it first.
-bool marco_documento(TOrvQuery& consulta, const TMarcaDocumento& documento, int marca);
+// The documents in sets of one kind, each set small enough for one statement.
+QVector<QVector<TMarcaDocumento>> tandas_de_marcas(const QVector<TMarcaDocumento>& documentos);
 
-// Puts the document's earlier value back where this export's mark still stands.
-void deshago_marca(TOrvQuery& consulta, const TMarcaDocumento& documento, int marca);
+enum class MarcaTanda {
+    Todos,    // every document of the set was marked
+    Ninguno,  // another copy of the program had exported one of them: none was marked
+    Parte,    // some rows are gone: the others were marked
+};
+
+// Marks one set, in one statement, only while none of its documents is
+// exported. Whatever the answer, or a failure part-way, every row of the set
+// carrying the mark afterwards is this export's own, unless it says Ninguno.
+MarcaTanda marco_tanda(TOrvQuery& consulta, const QVector<TMarcaDocumento>& tanda, int marca);
+
+// Puts each document's earlier value back where this export's mark still stands.
+void deshago_marcas(TOrvQuery& consulta, const QVector<TMarcaDocumento>& documentos, int marca);
 
 // How many of the documents are exported now.
 int cuento_marcados(TOrvQuery& consulta, const QVector<TMarcaDocumento>& documentos);
