@@ -202,9 +202,10 @@ void TForm1::muestro_documentos()
     muestro_documentos(codigos);
 }
 
-// Every row is made before any name is looked up, so a lookup that fails
-// leaves rows without names, never a list that differs from the collection.
-// The rows are added at once: the list then lays itself out once, not once a row.
+// Every row is made before any name is looked up, and all of them are listed
+// however the names end, so a lookup that fails leaves rows without names,
+// never a list that differs from the collection. The rows are complete before
+// they are listed, at once: the list then lays itself out once.
 void TForm1::muestro_documentos(TCodigosComando& codigos)
 {
     ui->docs->setUpdatesEnabled(false);
@@ -223,7 +224,7 @@ void TForm1::muestro_documentos(TCodigosComando& codigos)
         fila->setCheckState(0, sin_errores ? Qt::Checked : Qt::Unchecked);
         seteo_sangria(fila, sin_errores ? 0 : 1);
     }
-    ui->docs->addTopLevelItems(filas);
+    const auto listo = qScopeGuard([this, &filas] { ui->docs->addTopLevelItems(filas); });
     for (int i = 0; i < documentos.Count(); ++i) {
         const TDocumento* documento = documentos.get_item(i);
         filas[i]->setText(0, codigos.nombre_tipo(documento->tipo));

@@ -6,6 +6,26 @@
 namespace {
 const QDate kEpoch(1899, 12, 30);
 constexpr double kMsPerDay = 86400000.0;
+
+// The decimal digits of n, at least width characters, zeros first (after a
+// minus sign), as QString::arg pads with '0'; written without a format string,
+// as lists and records format many dates.
+void appendZeroPadded(QString& out, int n, int width)
+{
+    char digits[12];
+    int count = 0;
+    unsigned value = n < 0 ? 0u - unsigned(n) : unsigned(n);
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    if (n < 0)
+        out += QLatin1Char('-');
+    for (int pad = width - count - (n < 0 ? 1 : 0); pad > 0; --pad)
+        out += QLatin1Char('0');
+    while (count > 0)
+        out += QLatin1Char(digits[--count]);
+}
 }  // namespace
 
 FormatSettings& formatSettings()
@@ -51,19 +71,20 @@ QString FormatDateTime(const QString& pattern, TDateTime value)
     const QDateTime dt = QtFromDateTime(value);
     const QDate d = dt.date();
     const QTime t = dt.time();
-    const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
     QString out;
+    out.reserve(pattern.size() + 2);
+    const auto two = [&out](int n) { appendZeroPadded(out, n, 2); };
     const QString p = pattern.toLower();
     for (int i = 0; i < p.size();) {
         const QStringView rest = QStringView(p).mid(i);
-        if (rest.startsWith(u"yyyy")) { out += QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')); i += 4; }
-        else if (rest.startsWith(u"yy")) { out += two(d.year() % 100); i += 2; }
-        else if (rest.startsWith(u"mm")) { out += two(d.month()); i += 2; }
-        else if (rest.startsWith(u"dd")) { out += two(d.day()); i += 2; }
-        else if (rest.startsWith(u"hh")) { out += two(t.hour()); i += 2; }
-        else if (rest.startsWith(u"nn")) { out += two(t.minute()); i += 2; }
-        else if (rest.startsWith(u"ss")) { out += two(t.second()); i += 2; }
-        else if (rest.startsWith(u"zzz")) { out += QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0')); i += 3; }
+        if (rest.startsWith(u"yyyy")) { appendZeroPadded(out, d.year(), 4); i += 4; }
+        else if (rest.startsWith(u"yy")) { two(d.year() % 100); i += 2; }
+        else if (rest.startsWith(u"mm")) { two(d.month()); i += 2; }
+        else if (rest.startsWith(u"dd")) { two(d.day()); i += 2; }
+        else if (rest.startsWith(u"hh")) { two(t.hour()); i += 2; }
+        else if (rest.startsWith(u"nn")) { two(t.minute()); i += 2; }
+        else if (rest.startsWith(u"ss")) { two(t.second()); i += 2; }
+        else if (rest.startsWith(u"zzz")) { appendZeroPadded(out, t.msec(), 3); i += 3; }
         else if (p[i] == QLatin1Char('/')) { out += formatSettings().DateSeparator; ++i; }
         else if (p[i] == QLatin1Char(':')) { out += formatSettings().TimeSeparator; ++i; }
         else { out += pattern[i]; ++i; }

@@ -13,24 +13,9 @@ QString blancos(int ancho)
     return QString(ancho, QLatin1Char(' '));
 }
 
-void agrego_digitos(QString& texto, int valor, int ancho)
-{
-    for (int divisor = ancho == 4 ? 1000 : 10; divisor > 0; divisor /= 10)
-        texto += QLatin1Char(char('0' + valor / divisor % 10));
-}
-
-// "yyyyMMdd" of the date, written digit by digit.
 QString fecha_lumo(TDateTime fecha)
 {
-    const QDate dia = QtFromDateTime(fecha).date();
-    if (dia.year() < 0 || dia.year() > 9999)
-        return FormatDateTime(QStringLiteral("yyyyMMdd"), fecha);
-    QString texto;
-    texto.reserve(8);
-    agrego_digitos(texto, dia.year(), 4);
-    agrego_digitos(texto, dia.month(), 2);
-    agrego_digitos(texto, dia.day(), 2);
-    return texto;
+    return FormatDateTime(QStringLiteral("yyyyMMdd"), fecha);
 }
 
 QString signo_importe(double importe)
