@@ -166,7 +166,7 @@ QString TCodigosComando::codigo_tipo_documento(int tipo)
     return recuerdo(tipos_documento_, tipo, [&] { return ventana_.doy_codigo_tipo_documento(tipo); });
 }
 
-const TDatosCliente& TCodigosComando::datos_cliente(const QString& cliente)
+TDatosCliente TCodigosComando::datos_cliente(const QString& cliente)
 {
     auto encontrado = clientes_.constFind(cliente);
     if (encontrado == clientes_.constEnd()) {

@@ -35,7 +35,7 @@ public:
     void leo_conceptos(const QList<int>& conceptos);
 
     QString codigo_contable_cliente(const QString& cliente);
-    const TDatosCliente& datos_cliente(const QString& cliente);
+    TDatosCliente datos_cliente(const QString& cliente);
     QString codigo_contable_concepto(int concepto);
     QString nombre_concepto(int concepto);
     QString codigo_externo_tipo(int tipo);

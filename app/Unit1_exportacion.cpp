@@ -101,7 +101,7 @@ QStringList TForm1::exporto_documento(TDocumento* documento, TCodigosComando& co
     TDatosCabecera datos;
     datos.codigo_tipo = codigos.codigo_externo_tipo(documento->tipo);
     datos.moneda = codigos.moneda_lumo(documento->moneda);
-    const TDatosCliente& cliente = codigos.datos_cliente(documento->cliente);
+    const TDatosCliente cliente = codigos.datos_cliente(documento->cliente);
     datos.codigo_contable_cliente = cliente.codigo_contable;
     datos.ciudad = cliente.ciudad;
     datos.direccion = cliente.direccion;

@@ -134,7 +134,7 @@ TEST_F(Codigos, ACommandReadsItsCustomersInSetsAsTheirLookupsWould)
     EXPECT_LT(TOrvQuery::sentencias_enviadas() - antes, 20u);
     for (const QString& nombre : nombres) {
         SCOPED_TRACE(nombre.toStdString());
-        const TDatosCliente& datos = codigos.datos_cliente(nombre);
+        const TDatosCliente datos = codigos.datos_cliente(nombre);
         EXPECT_EQ(datos.codigo_contable, ventana.doy_codigo_contable_cliente(nombre));
         EXPECT_EQ(datos.ciudad, ventana.doy_ciudad_cliente(nombre));
         EXPECT_EQ(datos.direccion, ventana.doy_direccion_cliente(nombre));
