@@ -3,6 +3,7 @@
 #include "ob_monedas.h"
 #include "DBobj.h"
 #include "DatabaseError.h"
+#include "MonedasPrueba.h"
 #include "TestDatabases.h"
 
 #include <QComboBox>
@@ -14,23 +15,11 @@
 namespace {
 using Filas = QList<QStringList>;
 
-const std::pair<int, const char*> kSemilla[] = {
-    {32, "PESOS ARGENTINOS"},     {36, "DOLARES AUSTRALIANOS"}, {76, "REAL BRASILERO"},
-    {124, "DOLARES CANADIENSES"}, {152, "PESO CHILENO"},         {156, "YUANES RENMIBI"},
-    {208, "CORONAS DANESAS"},     {392, "YENS JAPONESES"},       {484, "PESO MEXICANO"},
-    {554, "DOLARES NEOZELANDES"}, {578, "CORONAS NORUEGAS"},     {600, "GUARANI"},
-    {710, "RAND SUDAFRICANO"},    {752, "CORONAS SUECAS"},       {756, "FRANCOS SUIZOS"},
-    {826, "LIBRAS ESTERLINAS"},   {840, "DOLARES AMERICANOS"},   {858, "PESO URUGUAYO"},
-    {862, "BOLIVAR"},             {902, "EURO"},                 {170, "PESO COLOMBIANO"},
-    {604, "NUEVO SOL PERUANO"},   {792, "LIRA TURCA"},           {356, "RUPIA INDIA"},
-    {643, "RUBLO RUSO"},
-};
-
 // The seed currencies as (name, code), in name order.
 QList<std::pair<QString, int>> semillaPorNombre()
 {
     QList<std::pair<QString, int>> monedas;
-    for (const auto& [codigo, nombre] : kSemilla)
+    for (const auto& [codigo, nombre] : kSemillaMonedas)
         monedas.append({QString::fromLatin1(nombre), codigo});
     std::sort(monedas.begin(), monedas.end());
     return monedas;
@@ -57,14 +46,13 @@ std::vector<ItemCombo> itemsDe(const QComboBox& combo)
     return items;
 }
 
-class MonedasCodigosTest : public ::testing::TestWithParam<Motor> {
+class MonedasCodigosTest : public MonedasPrueba {
 protected:
+    MonedasCodigosTest() : MonedasPrueba("varnel_monc") {}
+
     void SetUp() override
     {
-        TDBParameters parametros;
-        parametros.Alias = newDataSource(GetParam(), QStringLiteral("varnel_monc"));
-        ASSERT_TRUE(db.Connect(parametros));
-        consulta = std::make_unique<TOrvQuery>(&db);
+        MonedasPrueba::SetUp();
         modulo = std::make_unique<__monedas>(&db);
     }
 
@@ -74,11 +62,8 @@ protected:
         ejecuto({"alter table D0000010 add cod_dna varchar(10)", "alter table D0000010 add CodExterno varchar(10)"});
     }
 
-    Filas filas(const QString& sql) { return rowsWith(*consulta, sql); }
     void ejecuto(const QStringList& sentencias) { execWith(*consulta, sentencias); }
 
-    DBConn db;
-    std::unique_ptr<TOrvQuery> consulta;
     std::unique_ptr<__monedas> modulo;
 };
 

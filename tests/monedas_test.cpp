@@ -2,6 +2,7 @@
 #include "ob_monedas.h"
 #include "DBobj.h"
 #include "DatabaseError.h"
+#include "MonedasPrueba.h"
 #include "TestDatabases.h"
 
 #include <gtest/gtest.h>
@@ -12,34 +13,15 @@ using Filas = QList<QStringList>;
 // The seed rows in the order they are inserted.
 Filas monedasIniciales()
 {
-    const std::pair<int, const char*> monedas[] = {
-        {32, "PESOS ARGENTINOS"},     {36, "DOLARES AUSTRALIANOS"}, {76, "REAL BRASILERO"},
-        {124, "DOLARES CANADIENSES"}, {152, "PESO CHILENO"},         {156, "YUANES RENMIBI"},
-        {208, "CORONAS DANESAS"},     {392, "YENS JAPONESES"},       {484, "PESO MEXICANO"},
-        {554, "DOLARES NEOZELANDES"}, {578, "CORONAS NORUEGAS"},     {600, "GUARANI"},
-        {710, "RAND SUDAFRICANO"},    {752, "CORONAS SUECAS"},       {756, "FRANCOS SUIZOS"},
-        {826, "LIBRAS ESTERLINAS"},   {840, "DOLARES AMERICANOS"},   {858, "PESO URUGUAYO"},
-        {862, "BOLIVAR"},             {902, "EURO"},                 {170, "PESO COLOMBIANO"},
-        {604, "NUEVO SOL PERUANO"},   {792, "LIRA TURCA"},           {356, "RUPIA INDIA"},
-        {643, "RUBLO RUSO"},
-    };
     Filas filas;
-    for (const auto& [codigo, moneda] : monedas)
+    for (const auto& [codigo, moneda] : kSemillaMonedas)
         filas << QStringList{QString::number(codigo), moneda, "", "0", "0", "0", ""};
     return filas;
 }
 
-class MonedasTest : public ::testing::TestWithParam<Motor> {
+class MonedasTest : public MonedasPrueba {
 protected:
-    void SetUp() override
-    {
-        TDBParameters parametros;
-        parametros.Alias = newDataSource(GetParam(), QStringLiteral("varnel_mone"));
-        ASSERT_TRUE(db.Connect(parametros));
-        consulta = std::make_unique<TOrvQuery>(&db);
-    }
-
-    Filas filas(const QString& sql) { return rowsWith(*consulta, sql); }
+    MonedasTest() : MonedasPrueba("varnel_mone") {}
 
     // Statements the module sends while f runs.
     template <typename F>
@@ -49,9 +31,6 @@ protected:
         f();
         return TOrvQuery::sentencias_enviadas() - antes;
     }
-
-    DBConn db;
-    std::unique_ptr<TOrvQuery> consulta;
 };
 
 TEST_P(MonedasTest, EmptyDatabaseGetsTheTableItsUniqueIndexAndTheSeedRowsInOrder)
