@@ -138,15 +138,21 @@ QVector<TDocumento*> TForm1::doy_documentos_a_exportar() const
     return exportados;
 }
 
-// Row i keeps showing document i: each goes with its row, the others keep their ticks.
+// Row i keeps showing document i: each goes with its row, the others keep their
+// ticks. Both are rebuilt in one pass, not one removal at a time.
 void TForm1::quito_documentos(const QVector<TDocumento*>& quitados)
 {
     const QSet<TDocumento*> conjunto(quitados.begin(), quitados.end());
-    for (int i = documentos.Count() - 1; i >= 0; --i) {
-        if (!conjunto.contains(documentos.get_item(i)))
-            continue;
-        if (i < ui->docs->topLevelItemCount())
-            delete ui->docs->takeTopLevelItem(i);
-        documentos.Delete(i);
+    ui->docs->setUpdatesEnabled(false);
+    const auto reanudo = qScopeGuard([this] { ui->docs->setUpdatesEnabled(true); });
+    const QList<QTreeWidgetItem*> filas = ui->docs->invisibleRootItem()->takeChildren();
+    QList<QTreeWidgetItem*> quedan;
+    for (int i = 0; i < filas.size(); ++i) {
+        if (i < documentos.Count() && conjunto.contains(documentos.get_item(i)))
+            delete filas[i];
+        else
+            quedan.append(filas[i]);
     }
+    ui->docs->addTopLevelItems(quedan);
+    documentos.quito_si([&conjunto](TDocumento& documento) { return conjunto.contains(&documento); });
 }

@@ -26,6 +26,12 @@ public:
         comprobar_posicion(i);
         items_.erase(items_.begin() + i);
     }
+    // Deletes every item the condition holds for, in one pass; the others keep their order.
+    template <class Condicion>
+    void quito_si(Condicion&& condicion)
+    {
+        std::erase_if(items_, [&](const std::unique_ptr<Item>& item) { return condicion(*item); });
+    }
     // The item at position i; a position outside the list raises std::out_of_range.
     Item* get_item(int i) const
     {
