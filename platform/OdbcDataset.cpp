@@ -151,9 +151,12 @@ bool OdbcDataset::nextRow()
         }
         if (!more)
             return false;
-        row_.resize(defs_.size());
-        for (int i = 0; i < defs_.size(); ++i)
-            row_[i] = block_->value(i);
+        // A forward-only reader converts a value only when it is asked for.
+        if (cursor_ == Cursor::Client) {
+            row_.resize(defs_.size());
+            for (int i = 0; i < defs_.size(); ++i)
+                row_[i] = block_->value(i);
+        }
         return true;
     }
     if (query_.next()) {
@@ -184,6 +187,8 @@ bool OdbcDataset::Eof() const
 
 QVariant OdbcDataset::value(int index) const
 {
+    if (block_ && cursor_ == Cursor::ForwardOnly)
+        return eof_ ? QVariant() : block_->value(index);
     return index < row_.size() ? row_[index] : QVariant();
 }
 
