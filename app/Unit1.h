@@ -84,9 +84,11 @@ public:
     // "Generar archivo": writes the ticked error-free documents to the next
     // export file and marks them exported, exactly once; they then leave the list.
     void btnGenerarArchivoClick();
-    // Appends the document's header and line records to archivo; returns what
-    // has a blank accounting code ("cliente", "tipo de documento", "concepto N").
-    QStringList exporto_documento(TDocumento* documento, TCodigosComando& codigos);
+    // What of the document has a blank accounting code ("cliente", "tipo de
+    // documento", "concepto N").
+    QStringList codigos_que_faltan(const TDocumento& documento, TCodigosComando& codigos);
+    // Appends the document's header and line records to archivo.
+    void exporto_documento(TDocumento* documento, TCodigosComando& codigos);
     // Settles an export that a crash or a lost connection left unsettled, and
     // says what was done.
     void recupero_exportacion();
@@ -110,7 +112,8 @@ public:
     TDocumentos documentos;
     // The mark written on exported documents: 1 for the whole run, not the file number.
     int id_exportacion = 0;
-    // The export file's bytes, each record appended as it is built.
+    // The export file's bytes on their way to the file: each record is
+    // appended as it is built, and handed to the file a piece at a time.
     QByteArray archivo;
     int nro_id = 0;
 

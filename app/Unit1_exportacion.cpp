@@ -16,6 +16,12 @@
 #include <QScopeGuard>
 #include <QSet>
 
+namespace {
+// The records reach the file in pieces of about this many bytes, so that the
+// whole file is never held in memory.
+constexpr qsizetype kPiezaArchivo = 1 << 20;
+}  // namespace
+
 void TForm1::btnGenerarArchivoClick()
 {
     archivo.clear();
@@ -29,27 +35,42 @@ void TForm1::btnGenerarArchivoClick()
         EventPacer ritmo;
         TCodigosComando codigos(*this, TCodigosComando::Clientes::Completos);
         preparo_exportacion(exportados, codigos);
+        // A code may have been emptied since the search: every code is checked
+        // before anything is written.
         QStringList sin_codigo;
         for (TDocumento* documento : exportados) {
-            const QStringList faltan = exporto_documento(documento, codigos);
+            const QStringList faltan = codigos_que_faltan(*documento, codigos);
             if (!faltan.isEmpty())
                 sin_codigo << codigos.nombre_tipo(documento->tipo) + QLatin1Char(' ') + documento->numero
                                   + QStringLiteral(" (") + faltan.join(QStringLiteral(", ")) + QLatin1Char(')');
             ritmo.pulse();
         }
-        // A code may have been emptied since the search.
         if (!sin_codigo.isEmpty())
             throw Exception(QStringLiteral("Estos documentos no tienen codigo contable: ")
                             + sin_codigo.join(QStringLiteral("; "))
                             + QStringLiteral(". No se genero ningun archivo."));
-        if (archivo.isEmpty())
+        // Every document gives a header record at least.
+        if (exportados.isEmpty())
             return;
 
         QVector<TMarcaDocumento> marcas;
         for (const TDocumento* documento : exportados)
             marcas.append({documento->tipo_doc, documento->codigo, std::nullopt});
         TExportacion exportacion(*cons, *db_fact->backend());
-        resultado = exportacion.exporto(lee_string(QStringLiteral("DIRECTORIO")), archivo, marcas, id_exportacion);
+        const auto escribo = [&](const std::function<void(const QByteArray&)>& agrego) {
+            for (TDocumento* documento : exportados) {
+                exporto_documento(documento, codigos);
+                if (archivo.size() >= kPiezaArchivo) {
+                    agrego(archivo);
+                    archivo.truncate(0);
+                }
+                ritmo.pulse();
+            }
+            agrego(archivo);
+        };
+        const auto libero = qScopeGuard([this] { archivo = QByteArray(); });
+        archivo.reserve(kPiezaArchivo + kPiezaArchivo / 8);
+        resultado = exportacion.exporto(lee_string(QStringLiteral("DIRECTORIO")), escribo, marcas, id_exportacion);
     } catch (const std::exception& error) {
         mensaje_error(texto_error(error));
         return;
@@ -77,27 +98,37 @@ void TForm1::recupero_exportacion()
     }
 }
 
-// The customers and concepts of the export are read in sets, and the file's
-// bytes get their room at once.
+// The customers and concepts of the export are read in sets.
 void TForm1::preparo_exportacion(const QVector<TDocumento*>& exportados, TCodigosComando& codigos)
 {
     QStringList clientes;
     QList<int> conceptos;
-    qsizetype espacio = 0;
     for (const TDocumento* documento : exportados) {
         clientes << documento->cliente;
         for (int l = 0; l < documento->lineas.Count(); ++l)
             conceptos << documento->lineas.get_item(l)->concepto;
-        espacio += espacio_registros(*documento);
     }
-    archivo.reserve(espacio);
     codigos.leo_clientes(clientes);
     codigos.leo_conceptos(conceptos);
 }
 
-QStringList TForm1::exporto_documento(TDocumento* documento, TCodigosComando& codigos)
+QStringList TForm1::codigos_que_faltan(const TDocumento& documento, TCodigosComando& codigos)
 {
     QStringList faltan;
+    if (falta_codigo(codigos.codigo_contable_cliente(documento.cliente)))
+        faltan << QStringLiteral("cliente");
+    if (falta_codigo(codigos.codigo_externo_tipo(documento.tipo)))
+        faltan << QStringLiteral("tipo de documento");
+    for (int i = 0; i < documento.lineas.Count(); ++i) {
+        const int concepto = documento.lineas.get_item(i)->concepto;
+        if (falta_codigo(codigos.codigo_contable_concepto(concepto)))
+            faltan << QStringLiteral("concepto ") + QString::number(concepto);
+    }
+    return faltan;
+}
+
+void TForm1::exporto_documento(TDocumento* documento, TCodigosComando& codigos)
+{
     TDatosCabecera datos;
     datos.codigo_tipo = codigos.codigo_externo_tipo(documento->tipo);
     datos.moneda = codigos.moneda_lumo(documento->moneda);
@@ -107,22 +138,15 @@ QStringList TForm1::exporto_documento(TDocumento* documento, TCodigosComando& co
     datos.direccion = cliente.direccion;
     datos.tipo_documento_cliente = cliente.tipo_documento;
     datos.codigo_cliente = cliente.codigo;
-    if (falta_codigo(datos.codigo_contable_cliente))
-        faltan << QStringLiteral("cliente");
-    if (falta_codigo(datos.codigo_tipo))
-        faltan << QStringLiteral("tipo de documento");
     agrego_registro(archivo, registro_cabecera(*documento, datos));
 
     for (int i = 0; i < documento->lineas.Count(); ++i) {
         TLineaDocumento* linea = documento->lineas.get_item(i);
         const QString codigo_contable = codigos.codigo_contable_concepto(linea->concepto);
-        if (falta_codigo(codigo_contable))
-            faltan << QStringLiteral("concepto ") + QString::number(linea->concepto);
         if (linea->concepto < 0)
             linea->concepto = 0;
         agrego_registro(archivo, registro_linea(*linea, codigo_contable));
     }
-    return faltan;
 }
 
 // A row beyond the collection has no document and is never exported.

@@ -85,6 +85,11 @@ bool AtomicFile::create()
 
 bool AtomicFile::writeAndSync(const QByteArray& bytes)
 {
+    return write(bytes) && sync();
+}
+
+bool AtomicFile::write(const QByteArray& bytes)
+{
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(file_.get(), bytes.constData() + done, size_t(bytes.size() - done));
@@ -96,6 +101,11 @@ bool AtomicFile::writeAndSync(const QByteArray& bytes)
             return fail(EIO);
         done += n;
     }
+    return true;
+}
+
+bool AtomicFile::sync()
+{
     if (::fsync(file_.get()) != 0)
         return fail(errno);
     return file_.close() || fail(errno);

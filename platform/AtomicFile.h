@@ -27,6 +27,9 @@ public:
     bool create();
     // Writes all of bytes to the created file, syncs and closes it.
     bool writeAndSync(const QByteArray& bytes);
+    // The same in pieces: each write appends, then sync syncs and closes.
+    bool write(const QByteArray& bytes);
+    bool sync();
     // With NeverReplace any entry at the final name, a dangling symbolic link
     // too, makes the move fail, also where the file system cannot rename
     // without replacing.

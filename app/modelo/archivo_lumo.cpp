@@ -20,9 +20,16 @@ void TArchivoPendiente::creo()
                             + archivo_.errorString());
 }
 
-void TArchivoPendiente::grabo(const QByteArray& contenido)
+void TArchivoPendiente::agrego(const QByteArray& contenido)
 {
-    if (!archivo_.writeAndSync(contenido))
+    if (!archivo_.write(contenido))
+        throw EArchivoError(QStringLiteral("No se pudo grabar el archivo ") + destino_ + QStringLiteral(": ")
+                            + archivo_.errorString());
+}
+
+void TArchivoPendiente::cierro()
+{
+    if (!archivo_.sync())
         throw EArchivoError(QStringLiteral("No se pudo grabar el archivo ") + destino_ + QStringLiteral(": ")
                             + archivo_.errorString());
 }

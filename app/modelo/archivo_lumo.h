@@ -23,8 +23,10 @@ public:
     // Raises EArchivoError when anything stands at the final name already (an
     // earlier export, a symbolic link) or when the pending file cannot be created.
     void creo();
-    // Raises EArchivoError when the content cannot be written and synced.
-    void grabo(const QByteArray& contenido);
+    // Appends to the pending file; cierro syncs and closes it once all is
+    // there. Both raise EArchivoError when the file cannot be written.
+    void agrego(const QByteArray& contenido);
+    void cierro();
     // Moves the pending file to its final name, never over an existing entry,
     // and syncs the folder. On failure the pending file is kept, and named in
     // the error, as it may hold the only copy of documents already marked.

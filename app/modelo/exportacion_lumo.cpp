@@ -139,13 +139,13 @@ QString TExportacion::recupero_con_cerrojo()
     }
 }
 
-TResultadoExportacion TExportacion::exporto(const QString& directorio, const QByteArray& contenido,
+TResultadoExportacion TExportacion::exporto(const QString& directorio, const TEscritor& escribo,
                                             const QVector<TMarcaDocumento>& documentos, int marca)
 {
     const FileLock cerrojo = tomo_cerrojo();
     const QString aviso = recupero_con_cerrojo();
     try {
-        TResultadoExportacion resultado = exporto_con_cerrojo(directorio, contenido, documentos, marca);
+        TResultadoExportacion resultado = exporto_con_cerrojo(directorio, escribo, documentos, marca);
         if (!aviso.isEmpty())
             resultado.avisos.prepend(aviso);
         return resultado;
@@ -154,7 +154,7 @@ TResultadoExportacion TExportacion::exporto(const QString& directorio, const QBy
     }
 }
 
-TResultadoExportacion TExportacion::exporto_con_cerrojo(const QString& directorio, const QByteArray& contenido,
+TResultadoExportacion TExportacion::exporto_con_cerrojo(const QString& directorio, const TEscritor& escribo,
                                                         const QVector<TMarcaDocumento>& documentos, int marca)
 {
     TDiarioExportacion diario = preparo_diario(directorio, documentos, marca);
@@ -165,7 +165,8 @@ TResultadoExportacion TExportacion::exporto_con_cerrojo(const QString& directori
     grabo_diario_exportacion(diario);
     archivo.conservo();
     try {
-        archivo.grabo(contenido);
+        escribo([&archivo](const QByteArray& pieza) { archivo.agrego(pieza); });
+        archivo.cierro();
     } catch (const std::exception&) {
         descarto(diario);
         throw;

@@ -44,15 +44,18 @@ public:
     // or empty text when nothing was left. Raises when it cannot be settled.
     QString recupero();
 
-    // Writes contenido under the next file number in directorio and marks the
-    // documents with marca. Raises, with the text for the user, when nothing
-    // was exported; the documents are then neither marked nor in any file.
-    TResultadoExportacion exporto(const QString& directorio, const QByteArray& contenido,
+    // Writes the file's content under the next file number in directorio and
+    // marks the documents with marca. escribo hands the content over piece by
+    // piece, to the function it is given, once the pending file is there.
+    // Raises, with the text for the user, when nothing was exported; the
+    // documents are then neither marked nor in any file.
+    using TEscritor = std::function<void(const std::function<void(const QByteArray&)>& agrego)>;
+    TResultadoExportacion exporto(const QString& directorio, const TEscritor& escribo,
                                   const QVector<TMarcaDocumento>& documentos, int marca);
 
 private:
     QString recupero_con_cerrojo();
-    TResultadoExportacion exporto_con_cerrojo(const QString& directorio, const QByteArray& contenido,
+    TResultadoExportacion exporto_con_cerrojo(const QString& directorio, const TEscritor& escribo,
                                               const QVector<TMarcaDocumento>& documentos, int marca);
     // The next file's name and number, and each document's mark before the export.
     TDiarioExportacion preparo_diario(const QString& directorio, QVector<TMarcaDocumento> documentos, int marca);

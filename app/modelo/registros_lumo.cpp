@@ -154,13 +154,6 @@ QString registro_linea(const TLineaDocumento& linea, const QString& codigo_conta
     return registro;
 }
 
-qsizetype espacio_registros(const TDocumento& documento)
-{
-    constexpr qsizetype kCabecera = 1263 + 16 + 2;
-    constexpr qsizetype kLinea = 136 + 8 + 2;
-    return kCabecera + documento.transporte.size() + documento.lineas.Count() * kLinea;
-}
-
 void agrego_registro(QByteArray& archivo, const QString& registro)
 {
     agrego_ansi(archivo, registro);

@@ -32,10 +32,6 @@ QString importe_lumo_por_texto(double importe);
 QString registro_cabecera(const TDocumento& documento, const TDatosCabecera& datos);
 QString registro_linea(const TLineaDocumento& linea, const QString& codigo_contable);
 
-// Room for a document's records in the file: enough unless a number or an
-// amount overflows its field, so the file's bytes are not copied as they grow.
-qsizetype espacio_registros(const TDocumento& documento);
-
 // Appends a record to the file's bytes: in Windows-1252, followed by CR LF.
 void agrego_registro(QByteArray& archivo, const QString& registro);
 
