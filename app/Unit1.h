@@ -120,9 +120,9 @@ public:
 private:
     void recorro_documentos(QProgressBar& barra, int tipo_doc, TDateTime desde, TDateTime hasta,
                             TCodigosComando& codigos, EventPacer& ritmo);
-    // The lines of the documents from position primero on, selected by the codes' sub-select.
-    void cargo_lineas_facturas(int primero, const QStringList& seleccion, EventPacer& ritmo);
-    void cargo_lineas_notas(int primero, const QStringList& seleccion, EventPacer& ritmo);
+    // The lines of the documents from position desde up to hasta.
+    void cargo_lineas_facturas(int desde, int hasta, EventPacer& ritmo);
+    void cargo_lineas_notas(int desde, int hasta, EventPacer& ritmo);
     void verifico_documento(TDocumento& documento, TCodigosComando& codigos);
     void agrego_error(TDocumento& documento, int tipo, const QString& nombre);
     void avanzo_barra(EventPacer& ritmo, int leidos, int total);

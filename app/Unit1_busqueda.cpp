@@ -47,12 +47,17 @@ QStringList lineas_seleccion(const QString& tabla, const QStringList& condicione
            + QStringList{QStringLiteral("order by codigo")};
 }
 
-// The codes of the selected documents of a table, as a sub-select.
-QStringList codigos_seleccion(const QString& tabla, const QStringList& condiciones)
+// Lines are read for this many documents at a time: the driver holds a
+// statement's whole result, and all the lines at once would weigh.
+constexpr int kDocumentosPorTanda = 1000;
+
+// The codes of the documents from desde up to hasta, as a list for "in".
+QString lista_codigos(const TDocumentos& documentos, int desde, int hasta)
 {
-    QStringList lineas = QStringList{QStringLiteral("(select codigo from ") + tabla + QStringLiteral(" where ")} + condiciones;
-    lineas.last() += QLatin1Char(')');
-    return lineas;
+    QStringList codigos;
+    for (int i = desde; i < hasta; ++i)
+        codigos << QString::number(documentos.get_item(i)->codigo);
+    return QLatin1Char('(') + codigos.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
 // Where a header's columns stand, looked up once a statement at its first row
@@ -112,22 +117,22 @@ qint64 clave_linea(int factura, int renglon)
 }
 
 // The first document from desde on whose code is not below codigo.
-int busco_documento(const TDocumentos& documentos, int desde, int codigo)
+int busco_documento(const TDocumentos& documentos, int desde, int hasta, int codigo)
 {
-    while (desde < documentos.Count() && documentos.get_item(desde)->codigo < codigo)
+    while (desde < hasta && documentos.get_item(desde)->codigo < codigo)
         ++desde;
     return desde;
 }
 
-// The lines of the selected documents of a kind in one statement, in the
-// documents' code order, each given to every document of its code from
-// primero on. A note's line takes its concept from conceptos_notas.
-void cargo_lineas(TDocumentos& documentos, int primero, TOrvQuery& consulta, const TablaLineas& tabla,
-                  const QStringList& seleccion, const QHash<qint64, int>& conceptos_notas, EventPacer& ritmo)
+// The lines of the documents from desde up to hasta (one set, in code order)
+// in one statement, in the same order, each given to every document of its
+// code. A note's line takes its concept from conceptos_notas.
+void cargo_lineas(TDocumentos& documentos, int desde, int hasta, TOrvQuery& consulta, const TablaLineas& tabla,
+                  const QHash<qint64, int>& conceptos_notas, EventPacer& ritmo)
 {
-    consulta.preparo(QStringList{QStringLiteral("select * from ") + tabla.tabla + QStringLiteral(" where "),
-                                 tabla.documento + QStringLiteral(" in ")}
-                     + seleccion + QStringList{QStringLiteral("order by ") + tabla.documento + QStringLiteral(", ") + tabla.orden});
+    consulta.preparo({QStringLiteral("select * from ") + tabla.tabla + QStringLiteral(" where "),
+                      tabla.documento + QStringLiteral(" in ") + lista_codigos(documentos, desde, hasta),
+                      QStringLiteral("order by ") + tabla.documento + QStringLiteral(", ") + tabla.orden});
     consulta.setActive(true);
     if (consulta.Eof())
         return;
@@ -137,11 +142,11 @@ void cargo_lineas(TDocumentos& documentos, int primero, TOrvQuery& consulta, con
     const int concepto = posicion(consulta, tabla.concepto);
     const int importe = posicion(consulta, tabla.importe);
     const int descripcion = consulta.FieldIndex(QStringLiteral("descripcion"));
-    int actual = primero;
+    int actual = desde;
     for (; !consulta.Eof(); consulta.Next()) {
         const int codigo = consulta.FieldByIndex(documento).AsInteger();
-        actual = busco_documento(documentos, actual, codigo);
-        for (int i = actual; i < documentos.Count() && documentos.get_item(i)->codigo == codigo; ++i) {
+        actual = busco_documento(documentos, actual, hasta, codigo);
+        for (int i = actual; i < hasta && documentos.get_item(i)->codigo == codigo; ++i) {
             TLineaDocumento* linea = documentos.get_item(i)->lineas.add();
             linea->concepto = concepto >= 0 ? consulta.FieldByIndex(concepto).AsInteger()
                                             : conceptos_notas.value(clave_linea(consulta.FieldByIndex(factura).AsInteger(),
@@ -229,10 +234,13 @@ void TForm1::recorro_documentos(QProgressBar& barra, int tipo_doc, TDateTime des
                 ritmo.pulse();
             }
         }
-        if (tipo_doc == kFactura)
-            cargo_lineas_facturas(primero, codigos_seleccion(tabla, condiciones), ritmo);
-        else
-            cargo_lineas_notas(primero, codigos_seleccion(tabla, condiciones), ritmo);
+        for (int inicio = primero; inicio < documentos.Count(); inicio += kDocumentosPorTanda) {
+            const int fin = qMin(inicio + kDocumentosPorTanda, documentos.Count());
+            if (tipo_doc == kFactura)
+                cargo_lineas_facturas(inicio, fin, ritmo);
+            else
+                cargo_lineas_notas(inicio, fin, ritmo);
+        }
 
         QStringList clientes;
         QList<int> conceptos;
@@ -256,21 +264,19 @@ void TForm1::recorro_documentos(QProgressBar& barra, int tipo_doc, TDateTime des
     }
 }
 
-// The documents from primero on are in code order, and so are their lines: both
-// are walked side by side.
-void TForm1::cargo_lineas_facturas(int primero, const QStringList& seleccion, EventPacer& ritmo)
+// The documents are in code order, and so are their lines: both are walked side by side.
+void TForm1::cargo_lineas_facturas(int desde, int hasta, EventPacer& ritmo)
 {
-    cargo_lineas(documentos, primero, *cons1, kLineasFactura, seleccion, {}, ritmo);
+    cargo_lineas(documentos, desde, hasta, *cons1, kLineasFactura, {}, ritmo);
 }
 
 // A note line takes the concept of the invoice line it points at (0 when there
 // is none): those concepts come first, in one statement.
-void TForm1::cargo_lineas_notas(int primero, const QStringList& seleccion, EventPacer& ritmo)
+void TForm1::cargo_lineas_notas(int desde, int hasta, EventPacer& ritmo)
 {
-    cons2->preparo(QStringList{QStringLiteral("select l.factura, l.renglon, l.concepto from C0000015 l, C0000023 n where "),
-                               QStringLiteral("l.factura=coalesce(n.factura, 0) and l.renglon=coalesce(n.ren_factura, 0)"),
-                               QStringLiteral("and n.contado in ")}
-                   + seleccion);
+    cons2->preparo({QStringLiteral("select l.factura, l.renglon, l.concepto from C0000015 l, C0000023 n where "),
+                    QStringLiteral("l.factura=coalesce(n.factura, 0) and l.renglon=coalesce(n.ren_factura, 0)"),
+                    QStringLiteral("and n.contado in ") + lista_codigos(documentos, desde, hasta)});
     cons2->setActive(true);
     QHash<qint64, int> conceptos;
     if (!cons2->Eof()) {
@@ -285,8 +291,7 @@ void TForm1::cargo_lineas_notas(int primero, const QStringList& seleccion, Event
             ritmo.pulse();
         }
     }
-
-    cargo_lineas(documentos, primero, *cons1, kLineasNota, seleccion, conceptos, ritmo);
+    cargo_lineas(documentos, desde, hasta, *cons1, kLineasNota, conceptos, ritmo);
 }
 
 // The customer's error comes before the document type's, then the lines' in
