@@ -1,8 +1,10 @@
 #pragma once
-// Rows of a query read through the ODBC API in blocks: one statement handle
-// kept across statements, every column bound once per statement, a block of
-// rows fetched at a time. Values take the types and NULL rules Qt SQL's ODBC
-// driver gives them, so a dataset reads the same whichever way its rows come.
+// Rows of a query read through the ODBC API in blocks: a statement handle of
+// its own on the connection under Qt SQL's, every column bound once, a block
+// of rows fetched at a time. A handle lives for one statement only, as a
+// connection made again frees every handle of the old one. Values take the
+// types and NULL rules Qt SQL's ODBC driver gives them, so a dataset reads the
+// same whichever way its rows come.
 #include "Dataset.h"
 
 #include <QSqlDatabase>
@@ -32,7 +34,7 @@ public:
     // Moves to the next row; false after the last. A failed fetch raises.
     bool next();
     QVariant value(int column) const;
-    // Ends the result; the handle stays for the next statement.
+    // Ends the result.
     void close();
     // Forgets the handle without freeing it: its connection is gone, and the
     // driver may have handed the same handle to another statement since.
