@@ -58,52 +58,93 @@ TDatosCliente TCodigosComando::leo_cliente_con_la_ventana(const QString& nombre)
     return datos;
 }
 
-// Each branch is the window's own condition on the name, so every name finds
-// the rows its own lookup would, in the server's own comparison; the first row
-// of a name wins, as in its lookup.
+// One statement for the set: the server's own comparison of each name both
+// selects the rows and says, through the first condition a row meets, whose
+// row it is. Names that compare equal on the server get every row of theirs
+// on the first of them; the others, and the names without a row, are read
+// with one branch each, the window's own condition on the name.
 void TCodigosComando::leo_tanda(const QStringList& nombres)
 {
     TOrvQuery& consulta = *ventana_.consGene;
-    const QString columnas = alcance_ == Clientes::SoloCodigo
-                                 ? QStringLiteral("cod_ext_lumo")
-                                 : QStringLiteral("cod_ext_lumo, ciudad, direccion, tipo, codigo");
-    QStringList lineas;
+    QStringList literales;
+    for (const QString& nombre : nombres)
+        literales << consulta.StrQuoted(nombre);
+    QStringList lineas{QStringLiteral("select case")};
     for (qsizetype i = 0; i < nombres.size(); ++i)
-        lineas << (i == 0 ? QString() : QStringLiteral("union all ")) + QStringLiteral("select ") + QString::number(i)
-                      + QStringLiteral(" as orden_lumo, ") + columnas + QStringLiteral(" from DUA00004 where nombre=")
-                      + consulta.StrQuoted(nombres[i]);
-    consulta.preparo(lineas);
-    consulta.setActive(true);
+        lineas << QStringLiteral("when nombre=") + literales[i] + QStringLiteral(" then ") + QString::number(i);
+    lineas << QStringLiteral("end as orden_lumo, ") + columnas_cliente() << QStringLiteral("from DUA00004")
+           << QStringLiteral("where nombre in (") + literales.join(QLatin1Char(',')) + QLatin1Char(')');
+    QVector<std::optional<TFilaCliente>> filas = leo_filas_clientes(lineas, nombres.size());
 
-    QVector<TDatosCliente> datos(nombres.size());
-    QVector<int> tipos(nombres.size(), 0);
-    QVector<bool> leidos(nombres.size(), false);
-    while (!consulta.Eof()) {
-        const int i = consulta.FieldByName(QStringLiteral("orden_lumo")).AsInteger();
-        if (i >= 0 && i < nombres.size() && !leidos[i]) {
-            leidos[i] = true;
-            datos[i].codigo_contable = consulta.FieldByName(QStringLiteral("cod_ext_lumo")).AsString();
-            if (alcance_ == Clientes::Completos) {
-                datos[i].ciudad = consulta.FieldByName(QStringLiteral("ciudad")).AsString();
-                datos[i].direccion = consulta.FieldByName(QStringLiteral("direccion")).AsString();
-                tipos[i] = consulta.FieldByName(QStringLiteral("tipo")).AsInteger();
-                datos[i].codigo = consulta.FieldByName(QStringLiteral("codigo")).AsString();
-            }
-        }
-        consulta.Next();
+    QVector<qsizetype> sin_fila;
+    for (qsizetype i = 0; i < nombres.size(); ++i)
+        if (!filas[i])
+            sin_fila << i;
+    if (!sin_fila.isEmpty()) {
+        lineas.clear();
+        for (qsizetype j = 0; j < sin_fila.size(); ++j)
+            lineas << (j == 0 ? QString() : QStringLiteral("union all ")) + QStringLiteral("select ")
+                          + QString::number(j) + QStringLiteral(" as orden_lumo, ") + columnas_cliente()
+                          + QStringLiteral(" from DUA00004 where nombre=") + literales[sin_fila[j]];
+        const QVector<std::optional<TFilaCliente>> sueltas = leo_filas_clientes(lineas, sin_fila.size());
+        for (qsizetype j = 0; j < sin_fila.size(); ++j)
+            filas[sin_fila[j]] = sueltas[j];
     }
+
     for (qsizetype i = 0; i < nombres.size(); ++i) {
-        TDatosCliente& cliente = datos[i];
-        cliente.codigo_contable = texto_fijo(cliente.codigo_contable, 12);
+        const TFilaCliente fila = filas[i].value_or(TFilaCliente{});
+        TDatosCliente cliente;
+        cliente.codigo_contable = texto_fijo(fila.datos.codigo_contable, 12);
         if (alcance_ == Clientes::Completos) {
-            cliente.ciudad = texto_fijo(cliente.ciudad, 20);
-            cliente.direccion = texto_fijo(cliente.direccion, 30);
+            cliente.ciudad = texto_fijo(fila.datos.ciudad, 20);
+            cliente.direccion = texto_fijo(fila.datos.direccion, 30);
             // A name without a row looks up identity-document type 0, as its lookup does.
-            cliente.tipo_documento = codigo_tipo_documento(tipos[i]);
-            cliente.codigo = texto_fijo(cliente.codigo, 12);
+            cliente.tipo_documento = codigo_tipo_documento(fila.tipo);
+            cliente.codigo = texto_fijo(fila.datos.codigo, 12);
         }
         clientes_.insert(nombres[i], cliente);
     }
+}
+
+QString TCodigosComando::columnas_cliente() const
+{
+    return alcance_ == Clientes::SoloCodigo ? QStringLiteral("cod_ext_lumo")
+                                            : QStringLiteral("cod_ext_lumo, ciudad, direccion, tipo, codigo");
+}
+
+// The first row of each position in orden_lumo wins, as in the name's own lookup.
+QVector<std::optional<TCodigosComando::TFilaCliente>>
+TCodigosComando::leo_filas_clientes(const QStringList& lineas, qsizetype posiciones)
+{
+    TOrvQuery& consulta = *ventana_.consGene;
+    consulta.preparo(lineas);
+    consulta.setActive(true);
+    QVector<std::optional<TFilaCliente>> filas(posiciones);
+    if (consulta.Eof())
+        return filas;
+    const int orden = consulta.FieldIndex(QStringLiteral("orden_lumo"));
+    const int codigo_contable = consulta.FieldIndex(QStringLiteral("cod_ext_lumo"));
+    const bool completos = alcance_ == Clientes::Completos;
+    const int ciudad = completos ? consulta.FieldIndex(QStringLiteral("ciudad")) : -1;
+    const int direccion = completos ? consulta.FieldIndex(QStringLiteral("direccion")) : -1;
+    const int tipo = completos ? consulta.FieldIndex(QStringLiteral("tipo")) : -1;
+    const int codigo = completos ? consulta.FieldIndex(QStringLiteral("codigo")) : -1;
+    for (; !consulta.Eof(); consulta.Next()) {
+        const Field posicion = consulta.FieldByIndex(orden);
+        const int i = posicion.IsNull() ? -1 : posicion.AsInteger();
+        if (i < 0 || i >= posiciones || filas[i])
+            continue;
+        TFilaCliente fila;
+        fila.datos.codigo_contable = consulta.FieldByIndex(codigo_contable).AsString();
+        if (completos) {
+            fila.datos.ciudad = consulta.FieldByIndex(ciudad).AsString();
+            fila.datos.direccion = consulta.FieldByIndex(direccion).AsString();
+            fila.tipo = consulta.FieldByIndex(tipo).AsInteger();
+            fila.datos.codigo = consulta.FieldByIndex(codigo).AsString();
+        }
+        filas[i] = fila;
+    }
+    return filas;
 }
 
 void TCodigosComando::leo_conceptos(const QList<int>& conceptos)

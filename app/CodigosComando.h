@@ -8,6 +8,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVector>
+
+#include <optional>
 
 class TForm1;
 
@@ -45,8 +48,15 @@ public:
 
 private:
     TDatosCliente leo_cliente_con_la_ventana(const QString& nombre);
-    // One statement for the whole set, one branch per name.
+    // A customer's row as read, before its texts take their widths.
+    struct TFilaCliente {
+        TDatosCliente datos;
+        int tipo = 0;
+    };
     void leo_tanda(const QStringList& nombres);
+    QString columnas_cliente() const;
+    // The rows of a statement whose orden_lumo gives each row's position.
+    QVector<std::optional<TFilaCliente>> leo_filas_clientes(const QStringList& lineas, qsizetype posiciones);
     QString codigo_tipo_documento(int tipo);
     void leo_tanda_conceptos(const QList<int>& conceptos);
 
