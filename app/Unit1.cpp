@@ -68,6 +68,61 @@ private:
 
     const TForm1* ventana_;
 };
+
+// A row of docs. A search lists tens of thousands of documents: the row keeps
+// its document's texts (shared, not copied) and its date, and answers the
+// view from them, instead of one stored value per column and role.
+class FilaDocumento : public QTreeWidgetItem {
+public:
+    explicit FilaDocumento(const TDocumento& documento)
+        : numero_(documento.numero), cliente_(documento.cliente), fecha_(documento.fecha)
+    {
+    }
+
+    void seteo_nombres(const QString& tipo, const QString& moneda)
+    {
+        tipo_ = tipo;
+        moneda_ = moneda;
+    }
+
+    QVariant data(int columna, int rol) const override
+    {
+        if (rol == Qt::DisplayRole || rol == Qt::EditRole) {
+            switch (columna) {
+            case 0: return tipo_;
+            case 1: return numero_;
+            case 2: return cliente_;
+            case 3: return FormatDateTime(QStringLiteral("dd/MM/yyyy"), fecha_);
+            case 4: return moneda_;
+            }
+        }
+        if (columna == 0 && rol == Qt::CheckStateRole)
+            return marca_;
+        if (columna == 0 && rol == kRolSangria)
+            return sangria_;
+        return QTreeWidgetItem::data(columna, rol);
+    }
+
+    void setData(int columna, int rol, const QVariant& valor) override
+    {
+        if (columna == 0 && rol == Qt::CheckStateRole)
+            marca_ = valor.toInt();
+        else if (columna == 0 && rol == kRolSangria)
+            sangria_ = valor.toInt();
+        else
+            return QTreeWidgetItem::setData(columna, rol, valor);
+        emitDataChanged();
+    }
+
+private:
+    QString tipo_;
+    QString numero_;
+    QString cliente_;
+    TDateTime fecha_;
+    QString moneda_;
+    int marca_ = Qt::Unchecked;
+    int sangria_ = 0;
+};
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>())
@@ -215,11 +270,8 @@ void TForm1::muestro_documentos(TCodigosComando& codigos)
     filas.reserve(documentos.Count());
     for (int i = 0; i < documentos.Count(); ++i) {
         const TDocumento* documento = documentos.get_item(i);
-        auto* fila = new QTreeWidgetItem;
+        auto* fila = new FilaDocumento(*documento);
         filas.append(fila);
-        fila->setText(1, documento->numero);
-        fila->setText(2, documento->cliente);
-        fila->setText(3, FormatDateTime(QStringLiteral("dd/MM/yyyy"), documento->fecha));
         const bool sin_errores = documento->errores.Count() == 0;
         fila->setCheckState(0, sin_errores ? Qt::Checked : Qt::Unchecked);
         seteo_sangria(fila, sin_errores ? 0 : 1);
@@ -227,8 +279,8 @@ void TForm1::muestro_documentos(TCodigosComando& codigos)
     const auto listo = qScopeGuard([this, &filas] { ui->docs->addTopLevelItems(filas); });
     for (int i = 0; i < documentos.Count(); ++i) {
         const TDocumento* documento = documentos.get_item(i);
-        filas[i]->setText(0, codigos.nombre_tipo(documento->tipo));
-        filas[i]->setText(4, codigos.nombre_moneda(documento->moneda));
+        static_cast<FilaDocumento*>(filas[i])->seteo_nombres(codigos.nombre_tipo(documento->tipo),
+                                                             codigos.nombre_moneda(documento->moneda));
     }
 }
 
