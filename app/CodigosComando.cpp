@@ -9,8 +9,10 @@
 #include <QSet>
 
 namespace {
-// Branches per statement: SQLite takes at most 500 in one compound select.
-constexpr qsizetype kClientesPorSentencia = 100;
+// Names per statement: each row of the set is compared with the names until
+// one matches, so a longer set costs more per row; and the names read one
+// branch each must stay within SQLite's 500 terms of one compound select.
+constexpr qsizetype kClientesPorSentencia = 250;
 constexpr qsizetype kConceptosPorSentencia = 1000;
 
 template <class Clave, class Leo>

@@ -96,8 +96,9 @@ public:
             case 4: return moneda_;
             }
         }
+        // Typed as checkState() reads it: every row is read at each export.
         if (columna == 0 && rol == Qt::CheckStateRole)
-            return marca_;
+            return QVariant::fromValue(marca_);
         if (columna == 0 && rol == kRolSangria)
             return sangria_;
         return QTreeWidgetItem::data(columna, rol);
@@ -106,7 +107,7 @@ public:
     void setData(int columna, int rol, const QVariant& valor) override
     {
         if (columna == 0 && rol == Qt::CheckStateRole)
-            marca_ = valor.toInt();
+            marca_ = Qt::CheckState(valor.toInt());
         else if (columna == 0 && rol == kRolSangria)
             sangria_ = valor.toInt();
         else
@@ -120,7 +121,7 @@ private:
     QString cliente_;
     TDateTime fecha_;
     QString moneda_;
-    int marca_ = Qt::Unchecked;
+    Qt::CheckState marca_ = Qt::Unchecked;
     int sangria_ = 0;
 };
 }  // namespace

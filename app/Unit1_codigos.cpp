@@ -192,7 +192,7 @@ int TForm1::doy_concepto_linea_factura(int factura, int renglon)
 
 bool TForm1::falta_codigo(const QString& codigo)
 {
-    return recorto(codigo).isEmpty();
+    return enBlanco(codigo);
 }
 
 // An update that matches no row would succeed without storing anything.

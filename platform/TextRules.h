@@ -22,3 +22,12 @@ inline QString recorto(const QString& text)
         --end;
     return text.mid(start, end - start);
 }
+
+// What recorto leaves nothing of.
+inline bool enBlanco(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() > 32)
+            return false;
+    return true;
+}
