@@ -31,7 +31,7 @@
 namespace {
 const QString kEstado = QStringLiteral(BENCH_ENV_DIR "/mariadb");
 constexpr int kFilasPorInsert = 1000;
-constexpr int kCorridas = 3;
+constexpr int kCorridas = 5;
 // The window's range and the literals its search sends for it: the whole last
 // day is in, up to the first instant after it.
 const QString kDesde = QStringLiteral("01/01/2024");

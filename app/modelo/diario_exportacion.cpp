@@ -19,24 +19,27 @@ QString carpeta_ajustes()
     return QFileInfo(registryFilePath()).path();
 }
 
-QJsonValue valor_json(const std::optional<int>& valor)
-{
-    return valor ? QJsonValue(*valor) : QJsonValue(QJsonValue::Null);
-}
-
+// The documents are written as text straight away: one JSON object each, for
+// tens of thousands of documents, cost more than reading their marks.
 QByteArray texto_diario(const TDiarioExportacion& diario)
 {
-    QJsonArray documentos;
-    for (const TMarcaDocumento& documento : diario.documentos)
-        documentos.append(QJsonObject{{QStringLiteral("tipo_doc"), documento.tipo_doc},
-                                      {QStringLiteral("codigo"), documento.codigo},
-                                      {QStringLiteral("anterior"), valor_json(documento.anterior)}});
-    return QJsonDocument(QJsonObject{{QStringLiteral("destino"), diario.destino},
-                                     {QStringLiteral("pendiente"), diario.pendiente},
-                                     {QStringLiteral("numero"), diario.numero},
-                                     {QStringLiteral("marca"), diario.marca},
-                                     {QStringLiteral("documentos"), documentos}})
-        .toJson();
+    QByteArray texto = QJsonDocument(QJsonObject{{QStringLiteral("destino"), diario.destino},
+                                                 {QStringLiteral("pendiente"), diario.pendiente},
+                                                 {QStringLiteral("numero"), diario.numero},
+                                                 {QStringLiteral("marca"), diario.marca}})
+                           .toJson(QJsonDocument::Compact);
+    texto.chop(1);  // its closing brace: the documents go on in the same object
+    texto += ",\"documentos\":[";
+    for (qsizetype i = 0; i < diario.documentos.size(); ++i) {
+        const TMarcaDocumento& documento = diario.documentos[i];
+        if (i > 0)
+            texto += ',';
+        texto += "{\"tipo_doc\":" + QByteArray::number(documento.tipo_doc) + ",\"codigo\":"
+                 + QByteArray::number(documento.codigo) + ",\"anterior\":"
+                 + (documento.anterior ? QByteArray::number(*documento.anterior) : QByteArrayLiteral("null")) + '}';
+    }
+    texto += "]}";
+    return texto;
 }
 
 [[noreturn]] void diario_danado(const QString& ruta)
