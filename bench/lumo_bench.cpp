@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -145,9 +147,12 @@ Paso mido(Contador&& sentencias, Accion&& accion)
     return {segundos, sentencias() - antes, vigia.hueco_maximo_ms()};
 }
 
-// The process's peak resident memory, restarted from the current one.
+// The process's peak resident memory, restarted from the current one. Memory
+// freed before, which the allocator may still keep, is given back first: it
+// belongs to earlier runs, the floor's among them.
 void reinicio_memoria_maxima()
 {
+    malloc_trim(0);
     QFile archivo(QStringLiteral("/proc/self/clear_refs"));
     if (archivo.open(QIODevice::WriteOnly))
         archivo.write("5");
