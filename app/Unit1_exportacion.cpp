@@ -56,7 +56,7 @@ void TForm1::btnGenerarArchivoClick()
         QVector<TMarcaDocumento> marcas;
         for (const TDocumento* documento : exportados)
             marcas.append({documento->tipo_doc, documento->codigo, std::nullopt});
-        TExportacion exportacion(*cons, *db_fact->backend());
+        TExportacion exportacion(*cons, *db_fact->backend(), [&ritmo] { ritmo.pulse(); });
         const auto escribo = [&](const std::function<void(const QByteArray&)>& agrego) {
             for (TDocumento* documento : exportados) {
                 exporto_documento(documento, codigos);

@@ -118,8 +118,15 @@ void seteo_falla_exportacion(std::function<void(PasoExportacion)> falla)
     falla_exportacion() = std::move(falla);
 }
 
-TExportacion::TExportacion(TOrvQuery& consulta, OdbcConnection& conexion) : consulta_(consulta), conexion_(conexion)
+TExportacion::TExportacion(TOrvQuery& consulta, OdbcConnection& conexion, std::function<void()> pulso)
+    : consulta_(consulta), conexion_(conexion), pulso_(std::move(pulso))
 {
+}
+
+void TExportacion::pulso() const
+{
+    if (pulso_)
+        pulso_();
 }
 
 QString TExportacion::recupero()
@@ -190,6 +197,7 @@ TResultadoExportacion TExportacion::exporto_con_cerrojo(const QString& directori
             if (marcada != MarcaTanda::Todos)
                 throw Exception(kOtraCopia);
             paso(PasoExportacion::Marca);
+            pulso();
         }
         confirmando = true;
         transaccion.commit();
@@ -210,7 +218,7 @@ TDiarioExportacion TExportacion::preparo_diario(const QString& directorio, QVect
     if (numero == std::numeric_limits<int>::max())
         throw Exception(QStringLiteral("El numero del proximo archivo (") + QString::number(numero)
                         + QStringLiteral(") llego a su limite: no se genero ningun archivo."));
-    const QVector<std::optional<int>> anteriores = leo_marcas(consulta_, documentos);
+    const QVector<std::optional<int>> anteriores = leo_marcas(consulta_, documentos, [this] { pulso(); });
     for (qsizetype i = 0; i < documentos.size(); ++i) {
         documentos[i].anterior = anteriores[i];
         if (esta_marcado(anteriores[i]))

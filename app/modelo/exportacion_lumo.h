@@ -38,7 +38,9 @@ struct TResultadoExportacion {
 class TExportacion {
 public:
     // consulta and conexion: the invoicing database, where the marks go.
-    TExportacion(TOrvQuery& consulta, OdbcConnection& conexion);
+    // pulso, when given, runs after each set of marks read or written, so
+    // that a window can keep answering.
+    TExportacion(TOrvQuery& consulta, OdbcConnection& conexion, std::function<void()> pulso = {});
 
     // Settles an export left unsettled; what was done, in the user's words,
     // or empty text when nothing was left. Raises when it cannot be settled.
@@ -68,6 +70,9 @@ private:
     // After the commit: the final name and the file number.
     TResultadoExportacion termino(TArchivoPendiente& archivo, const TDiarioExportacion& diario);
 
+    void pulso() const;
+
     TOrvQuery& consulta_;
     OdbcConnection& conexion_;
+    std::function<void()> pulso_;
 };

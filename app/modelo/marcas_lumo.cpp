@@ -45,7 +45,8 @@ QVector<QVector<TMarcaDocumento>> tandas_de_marcas(const QVector<TMarcaDocumento
     return tandas;
 }
 
-QVector<std::optional<int>> leo_marcas(TOrvQuery& consulta, const QVector<TMarcaDocumento>& documentos)
+QVector<std::optional<int>> leo_marcas(TOrvQuery& consulta, const QVector<TMarcaDocumento>& documentos,
+                                       const std::function<void()>& tras_cada_tanda)
 {
     QHash<std::pair<int, int>, std::optional<int>> leidas;
     for (const QVector<TMarcaDocumento>& tanda : tandas_de_marcas(documentos)) {
@@ -65,6 +66,8 @@ QVector<std::optional<int>> leo_marcas(TOrvQuery& consulta, const QVector<TMarca
             }
         }
         consulta.Close();
+        if (tras_cada_tanda)
+            tras_cada_tanda();
     }
     QVector<std::optional<int>> marcas;
     marcas.reserve(documentos.size());

@@ -4,6 +4,7 @@
 // Marks are read and written in sets of at most kDocumentosPorSentencia
 // documents of one kind.
 #include <QVector>
+#include <functional>
 #include <optional>
 
 class TOrvQuery;
@@ -24,8 +25,9 @@ inline bool esta_marcado(const std::optional<int>& valor)
 }
 
 // Each document's id_exportacion now, in the documents' order; nothing for
-// NULL or a missing row.
-QVector<std::optional<int>> leo_marcas(TOrvQuery& consulta, const QVector<TMarcaDocumento>& documentos);
+// NULL or a missing row. tras_cada_tanda, when given, runs after each set read.
+QVector<std::optional<int>> leo_marcas(TOrvQuery& consulta, const QVector<TMarcaDocumento>& documentos,
+                                       const std::function<void()>& tras_cada_tanda = {});
 
 // The documents in sets of one kind, each set small enough for one statement.
 QVector<QVector<TMarcaDocumento>> tandas_de_marcas(const QVector<TMarcaDocumento>& documentos);
