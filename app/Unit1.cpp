@@ -2,13 +2,9 @@
 #include "ui_Unit1.h"
 
 #include "DBobj.h"
-#include "CodigosComando.h"
 #include "Funciones.h"
-#include "OrvQuery.h"
 #include "TextRules.h"
 #include "Unit2.h"
-#include "dp_impresoras.h"
-#include "ob_monedas.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
@@ -153,7 +149,21 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     centerOnScreen(*this);
 }
 
-TForm1::~TForm1() = default;
+namespace {
+// A process-wide connection variable never outlives the connection it names.
+void olvido(DBConn*& db, const std::unique_ptr<DBConn>& conexion)
+{
+    if (db == conexion.get())
+        db = nullptr;
+}
+}  // namespace
+
+TForm1::~TForm1()
+{
+    olvido(db_fact, conexion_fact_);
+    olvido(db_depo, conexion_depo_);
+    olvido(db_aduana, conexion_aduana_);
+}
 
 bool TForm1::FormCreate(const QStringList& argumentos)
 {
@@ -171,54 +181,46 @@ bool TForm1::FormCreate(const QStringList& argumentos)
     }
     parametros.Alias = QStringLiteral("varnel");
     parametros.Tipo = BDFireDac;
-    if (!conecto(db_fact, parametros, QStringLiteral("varnel_lumo"),
+    if (!conecto(conexion_fact_, db_fact, parametros, QStringLiteral("varnel_lumo"),
                  QStringLiteral("No se pudo conectar a la base de dats. | Alias = ")))
         return false;
 
     parametros.Alias = doy_alias_deposito(argumentos);
-    if (!conecto(db_depo, parametros, QStringLiteral("varnel_depo"),
+    if (!conecto(conexion_depo_, db_depo, parametros, QStringLiteral("varnel_depo"),
                  QStringLiteral("No se pudo conectar a la base de Deposito. | Alias = ")))
         return false;
 
     parametros.Alias = QStringLiteral("aduana_depo");
-    if (!conecto(db_aduana, parametros, QStringLiteral("varnel_aduana"),
+    if (!conecto(conexion_aduana_, db_aduana, parametros, QStringLiteral("varnel_aduana"),
                  QStringLiteral("No se pudo conectar a la base de Aduana. | Alias = ")))
         return false;
 
-    cons = std::make_unique<TOrvQuery>(db_fact, true);
-    cons1 = std::make_unique<TOrvQuery>(db_fact, true);
-    cons2 = std::make_unique<TOrvQuery>(db_fact, true);
-    consDatos = std::make_unique<TOrvQuery>(db_fact, true);
-    consGene = std::make_unique<TOrvQuery>(db_depo, true);
-    cons3 = std::make_unique<TOrvQuery>(db_depo, true);
-
-    if (!creo_modulos())
+    if (!creo_modelo())
         return false;
 
-    documentos.Clear();
     archivo.clear();
     id_exportacion = 1;
     recupero_exportacion();
     return true;
 }
 
-bool TForm1::conecto(DBConn*& db, const TDBParameters& parametros, const QString& nombre, const QString& mensaje)
+bool TForm1::conecto(std::unique_ptr<DBConn>& conexion, DBConn*& db, const TDBParameters& parametros,
+                     const QString& nombre, const QString& mensaje)
 {
-    // The connections live for the whole run.
-    db = new DBConn;
+    conexion = std::make_unique<DBConn>();
+    db = conexion.get();
     if (db->Connect(parametros, nombre))
         return true;
     mensaje_error(mensaje + parametros.Alias);
     return false;
 }
 
-// The window would be useless without its modules, so their failure ends the
-// start-up like a connection failure does.
-bool TForm1::creo_modulos()
+// The window would be useless without the model's modules, so their failure
+// ends the start-up like a connection failure does.
+bool TForm1::creo_modelo()
 {
     try {
-        _impresoras = std::make_unique<__impresoras>(db_fact);
-        _monedas = std::make_unique<__monedas>(db_aduana);
+        modelo = std::make_unique<TModeloLumo>(db_fact, db_depo, db_aduana);
     } catch (const std::exception& error) {
         mensaje_error(texto_error(error));
         return false;
@@ -254,7 +256,7 @@ void TForm1::refresco_lista(TCodigosComando& codigos)
 
 void TForm1::muestro_documentos()
 {
-    TCodigosComando codigos(*this, TCodigosComando::Clientes::SoloCodigo);
+    TCodigosComando codigos = modelo->codigos_comando(TCodigosComando::Clientes::SoloCodigo);
     muestro_documentos(codigos);
 }
 
@@ -267,6 +269,7 @@ void TForm1::muestro_documentos(TCodigosComando& codigos)
     ui->docs->setUpdatesEnabled(false);
     const auto reanudo = qScopeGuard([this] { ui->docs->setUpdatesEnabled(true); });
     ui->docs->clear();
+    const TDocumentos& documentos = modelo->documentos;
     QList<QTreeWidgetItem*> filas;
     filas.reserve(documentos.Count());
     for (int i = 0; i < documentos.Count(); ++i) {

@@ -4,7 +4,6 @@
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
-#include "CodigosComando.h"
 #include "Funciones.h"
 #include "Unit3.h"
 
@@ -24,7 +23,7 @@ void TForm1::VerErrores1Click()
         // The codes stored before the failure stay stored, and their errors gone.
         avisos << texto_error(error);
     }
-    TCodigosComando codigos(*this, TCodigosComando::Clientes::SoloCodigo);
+    TCodigosComando codigos = modelo->codigos_comando(TCodigosComando::Clientes::SoloCodigo);
     refresco_lista(codigos);
     if (!avisos.isEmpty())
         mensaje_error(avisos.join(QLatin1Char('\n')));
@@ -38,7 +37,7 @@ void TForm1::ModificarCodigo1Click()
     Tfrmerrores ventana(this);
     try {
         ventana.agrego_fila(Tfrmerrores::nombre_tipo(kErrorCliente), documento->cliente,
-                            doy_codigo_contable_cliente(documento->cliente));
+                            modelo->contables.doy_codigo_contable_cliente(documento->cliente));
     } catch (const std::exception& error) {
         mensaje_error(texto_error(error));
         return;
@@ -51,7 +50,7 @@ void TForm1::ModificarCodigo1Click()
             const QString codigo = ventana.doy_codigo(fila);
             if (codigo.isEmpty())
                 continue;
-            const QString aviso = seteo_codigo_contable_cliente(documento->cliente, codigo);
+            const QString aviso = modelo->contables.seteo_codigo_contable_cliente(documento->cliente, codigo);
             if (!aviso.isEmpty())
                 avisos << aviso;
         }
@@ -68,7 +67,7 @@ TDocumento* TForm1::documento_seleccionado() const
     const QList<QTreeWidgetItem*> seleccion = ui->docs->selectedItems();
     if (seleccion.isEmpty())
         return nullptr;
-    return documentos.get_item(ui->docs->indexOfTopLevelItem(seleccion.first()));
+    return modelo->documentos.get_item(ui->docs->indexOfTopLevelItem(seleccion.first()));
 }
 
 // An earlier row's code may already have removed the error a later row stands for.
@@ -85,47 +84,10 @@ void TForm1::guardo_codigos(const Tfrmerrores& ventana, const TDocumento& docume
         // Copied first: borro_errores frees the error.
         const int tipo = error->tipo;
         const QString nombre = error->nombre;
-        const QString aviso = guardo_codigo(tipo, nombre, codigo);
+        const QString aviso = modelo->guardo_codigo(tipo, nombre, codigo);
         if (aviso.isEmpty())
-            borro_errores(tipo, nombre);
+            modelo->borro_errores(tipo, nombre);
         else
             avisos << aviso;
-    }
-}
-
-// An error goes only once the code the export will read is there: the stored
-// code is read back. A document type's external code is kept in the
-// document-types window, so such an error is never fixed here.
-QString TForm1::guardo_codigo(int tipo, const QString& nombre, const QString& codigo)
-{
-    if (tipo != kErrorCliente && tipo != kErrorConcepto)
-        return QStringLiteral("el codigo de un tipo de documento se ingresa en Configuracion, Documentos");
-    if (falta_codigo(codigo))
-        return QStringLiteral("el codigo ingresado para ") + nombre + QStringLiteral(" esta en blanco");
-    const bool cliente = tipo == kErrorCliente;
-    const QString aviso = cliente ? seteo_codigo_contable_cliente(nombre, codigo)
-                                  : seteo_codigo_contable_concepto(nombre, codigo);
-    if (!aviso.isEmpty())
-        return aviso;
-    const QString guardado = cliente ? doy_codigo_contable_cliente(nombre)
-                                     : doy_codigo_contable_concepto(doy_codigo_concepto(nombre));
-    if (falta_codigo(guardado))
-        return QStringLiteral("el codigo de ") + nombre + QStringLiteral(" no quedo guardado");
-    return {};
-}
-
-void TForm1::borro_errores(int tipo, const QString& nombre)
-{
-    const int cantidad = documentos.Count();
-    for (int i = 0; i < cantidad; ++i) {
-        TErrores& errores = documentos.get_item(i)->errores;
-        int posicion = 0;
-        while (posicion < errores.Count()) {
-            const TError* error = errores.get_item(posicion);
-            if (error->tipo == tipo && error->nombre == nombre)
-                errores.Delete(posicion);
-            else
-                ++posicion;
-        }
     }
 }

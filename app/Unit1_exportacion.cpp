@@ -4,12 +4,10 @@
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
-#include "CodigosComando.h"
 #include "Dialogs.h"
 #include "EventPacer.h"
 #include "Exception.h"
 #include "Funciones.h"
-#include "OrvQuery.h"
 #include "exportacion_lumo.h"
 #include "registros_lumo.h"
 
@@ -33,7 +31,7 @@ void TForm1::btnGenerarArchivoClick()
         habilito_comandos(false);
         const auto al_salir = qScopeGuard([this] { habilito_comandos(true); });
         EventPacer ritmo;
-        TCodigosComando codigos(*this, TCodigosComando::Clientes::Completos);
+        TCodigosComando codigos = modelo->codigos_comando(TCodigosComando::Clientes::Completos);
         preparo_exportacion(exportados, codigos);
         // A code may have been emptied since the search: every code is checked
         // before anything is written.
@@ -56,7 +54,7 @@ void TForm1::btnGenerarArchivoClick()
         QVector<TMarcaDocumento> marcas;
         for (const TDocumento* documento : exportados)
             marcas.append({documento->tipo_doc, documento->codigo, std::nullopt});
-        TExportacion exportacion(*cons, *db_fact->backend(), [&ritmo] { ritmo.pulse(); });
+        TExportacion exportacion = modelo->exportacion([&ritmo] { ritmo.pulse(); });
         const auto escribo = [&](const std::function<void(const QByteArray&)>& agrego) {
             for (TDocumento* documento : exportados) {
                 exporto_documento(documento, codigos);
@@ -90,7 +88,7 @@ void TForm1::btnGenerarArchivoClick()
 void TForm1::recupero_exportacion()
 {
     try {
-        const QString aviso = TExportacion(*cons, *db_fact->backend()).recupero();
+        const QString aviso = modelo->exportacion().recupero();
         if (!aviso.isEmpty())
             dialogs().informationBox(aviso);
     } catch (const std::exception& error) {
@@ -153,9 +151,9 @@ void TForm1::exporto_documento(TDocumento* documento, TCodigosComando& codigos)
 QVector<TDocumento*> TForm1::doy_documentos_a_exportar() const
 {
     QVector<TDocumento*> exportados;
-    const int filas = qMin(ui->docs->topLevelItemCount(), documentos.Count());
+    const int filas = qMin(ui->docs->topLevelItemCount(), modelo->documentos.Count());
     for (int i = 0; i < filas; ++i) {
-        TDocumento* documento = documentos.get_item(i);
+        TDocumento* documento = modelo->documentos.get_item(i);
         if (ui->docs->topLevelItem(i)->checkState(0) == Qt::Checked && documento->errores.Count() == 0)
             exportados.append(documento);
     }
@@ -172,11 +170,11 @@ void TForm1::quito_documentos(const QVector<TDocumento*>& quitados)
     const QList<QTreeWidgetItem*> filas = ui->docs->invisibleRootItem()->takeChildren();
     QList<QTreeWidgetItem*> quedan;
     for (int i = 0; i < filas.size(); ++i) {
-        if (i < documentos.Count() && conjunto.contains(documentos.get_item(i)))
+        if (i < modelo->documentos.Count() && conjunto.contains(modelo->documentos.get_item(i)))
             delete filas[i];
         else
             quedan.append(filas[i]);
     }
     ui->docs->addTopLevelItems(quedan);
-    documentos.quito_si([&conjunto](TDocumento& documento) { return conjunto.contains(&documento); });
+    modelo->documentos.quito_si([&conjunto](TDocumento& documento) { return conjunto.contains(&documento); });
 }

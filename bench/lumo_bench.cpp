@@ -217,7 +217,7 @@ std::optional<Corrida> corro(TForm1& ventana, TOrvQuery& carga, DialogosBench& d
     corrida.busqueda = mido(del_programa, [&] { ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->click(); });
     corrida.relleno = mido(del_programa, [&] { ventana.muestro_documentos(); });
     // The export takes the documents it marks out of the collection.
-    corrida.documentos = ventana.documentos.Count();
+    corrida.documentos = ventana.modelo->documentos.Count();
     marco_todas(ventana);
     graba_entero(QStringLiteral("ID_EXPORTACION"), numero);
     dialogos.ultimo.clear();

@@ -1,6 +1,6 @@
-#include "Unit1.h"
+#include "modelo_lumo.h"
 
-#include "CodigosComando.h"
+#include "DBobj.h"
 #include "OrvQuery.h"
 
 #include "ScriptedDialogs.h"
@@ -9,9 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-// The window reaches its databases by the fixed aliases "varnel" and
-// "aduana_depo"; here they point at databases of this test's own.
-const QStringList kArgumentos = {QStringLiteral("VarnelLumo"), QStringLiteral("/ALIAS_DEPO=codigos_depo")};
 
 QString sobre_mariadb(const QString& consulta)
 {
@@ -59,7 +56,9 @@ protected:
             QStringLiteral("insert into codigos_fact.C0000015 values (100, 1, 10, 5.5, 'a'), (100, 2, 20, 1, 'b')"),
         });
         scriptedDialogs().clear();
-        ASSERT_TRUE(ventana.FormCreate(kArgumentos)) << scriptedDialogs().last(QStringLiteral("error")).toStdString();
+        modelo = std::make_unique<TModeloLumo>(&testConnection(QStringLiteral("varnel")),
+                                               &testConnection(QStringLiteral("CODIGOS_DEPO")),
+                                               &testConnection(QStringLiteral("aduana_depo")));
     }
 
     QString largo_cod_ext_lumo()
@@ -69,7 +68,10 @@ protected:
             "where table_schema='codigos_depo' and table_name='DUA00004' and column_name='cod_ext_lumo'"));
     }
 
-    TForm1 ventana;
+    // The model answers as the program's, on databases of this test's own
+    // reached by the program's aliases.
+    std::unique_ptr<TModeloLumo> modelo;
+    TCodigosContables& contables() { return modelo->contables; }
 };
 
 QString blancos(int n)
@@ -80,9 +82,9 @@ QString blancos(int n)
 
 TEST_F(Codigos, CurrencyCodeHasWidthThree)
 {
-    EXPECT_EQ(ventana.doy_moneda_lumo(858), QStringLiteral("UYU"));
-    EXPECT_EQ(ventana.doy_moneda_lumo(840), QStringLiteral("US "));
-    EXPECT_EQ(ventana.doy_moneda_lumo(1), blancos(3));
+    EXPECT_EQ(contables().doy_moneda_lumo(858), QStringLiteral("UYU"));
+    EXPECT_EQ(contables().doy_moneda_lumo(840), QStringLiteral("US "));
+    EXPECT_EQ(contables().doy_moneda_lumo(1), blancos(3));
 }
 
 TEST_F(Codigos, CustomerLookupsAnswerTheirFixedWidths)
@@ -103,17 +105,17 @@ TEST_F(Codigos, CustomerLookupsAnswerTheirFixedWidths)
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.cliente.toStdString());
-        EXPECT_EQ(ventana.doy_codigo_contable_cliente(caso.cliente), caso.contable);
-        EXPECT_EQ(ventana.doy_ciudad_cliente(caso.cliente), caso.ciudad);
-        EXPECT_EQ(ventana.doy_direccion_cliente(caso.cliente), caso.direccion);
-        EXPECT_EQ(ventana.doy_tipo_documento_cliente(caso.cliente), caso.tipo_documento);
-        EXPECT_EQ(ventana.doy_codigo_cliente(caso.cliente), caso.codigo);
+        EXPECT_EQ(contables().doy_codigo_contable_cliente(caso.cliente), caso.contable);
+        EXPECT_EQ(contables().doy_ciudad_cliente(caso.cliente), caso.ciudad);
+        EXPECT_EQ(contables().doy_direccion_cliente(caso.cliente), caso.direccion);
+        EXPECT_EQ(contables().doy_tipo_documento_cliente(caso.cliente), caso.tipo_documento);
+        EXPECT_EQ(contables().doy_codigo_cliente(caso.cliente), caso.codigo);
     }
     EXPECT_EQ(scriptedDialogs().shown.size(), 0);
 }
 
 // A command reads its customers in sets, more than one statement's worth here;
-// each name must get what the window's own lookups give it, the server's
+// each name must get what its own lookups give it, the server's
 // matching of names (letter case, trailing blanks) included.
 TEST_F(Codigos, ACommandReadsItsCustomersInSetsAsTheirLookupsWould)
 {
@@ -129,17 +131,17 @@ TEST_F(Codigos, ACommandReadsItsCustomersInSetsAsTheirLookupsWould)
     execOn(kMariaDbAlias, {QStringLiteral("insert into codigos_depo.DUA00004 values ") + filas.join(QLatin1Char(','))});
 
     const quint64 antes = TOrvQuery::sentencias_enviadas();
-    TCodigosComando codigos(ventana, TCodigosComando::Clientes::Completos);
+    TCodigosComando codigos = modelo->codigos_comando(TCodigosComando::Clientes::Completos);
     codigos.leo_clientes(nombres);
     EXPECT_LT(TOrvQuery::sentencias_enviadas() - antes, 20u);
     for (const QString& nombre : nombres) {
         SCOPED_TRACE(nombre.toStdString());
         const TDatosCliente datos = codigos.datos_cliente(nombre);
-        EXPECT_EQ(datos.codigo_contable, ventana.doy_codigo_contable_cliente(nombre));
-        EXPECT_EQ(datos.ciudad, ventana.doy_ciudad_cliente(nombre));
-        EXPECT_EQ(datos.direccion, ventana.doy_direccion_cliente(nombre));
-        EXPECT_EQ(datos.tipo_documento, ventana.doy_tipo_documento_cliente(nombre));
-        EXPECT_EQ(datos.codigo, ventana.doy_codigo_cliente(nombre));
+        EXPECT_EQ(datos.codigo_contable, contables().doy_codigo_contable_cliente(nombre));
+        EXPECT_EQ(datos.ciudad, contables().doy_ciudad_cliente(nombre));
+        EXPECT_EQ(datos.direccion, contables().doy_direccion_cliente(nombre));
+        EXPECT_EQ(datos.tipo_documento, contables().doy_tipo_documento_cliente(nombre));
+        EXPECT_EQ(datos.codigo, contables().doy_codigo_cliente(nombre));
     }
     EXPECT_EQ(codigos.codigo_contable_cliente(QStringLiteral("acme sa")), QStringLiteral("4.1.01      "));
     EXPECT_EQ(scriptedDialogs().shown.size(), 0);
@@ -148,69 +150,69 @@ TEST_F(Codigos, ACommandReadsItsCustomersInSetsAsTheirLookupsWould)
 TEST_F(Codigos, ACommandReadsItsConceptsInSetsAsTheirLookupsWould)
 {
     const QList<int> conceptos = {57, 10, 11, 0, -3, 10, 57};
-    TCodigosComando codigos(ventana, TCodigosComando::Clientes::SoloCodigo);
+    TCodigosComando codigos = modelo->codigos_comando(TCodigosComando::Clientes::SoloCodigo);
     codigos.leo_conceptos(conceptos);
     for (const int concepto : conceptos) {
         SCOPED_TRACE(concepto);
-        EXPECT_EQ(codigos.codigo_contable_concepto(concepto), ventana.doy_codigo_contable_concepto(concepto));
-        EXPECT_EQ(codigos.nombre_concepto(concepto), ventana.doy_nombre_concepto(concepto));
+        EXPECT_EQ(codigos.codigo_contable_concepto(concepto), contables().doy_codigo_contable_concepto(concepto));
+        EXPECT_EQ(codigos.nombre_concepto(concepto), contables().doy_nombre_concepto(concepto));
     }
 }
 
 TEST_F(Codigos, ConceptLookups)
 {
-    EXPECT_EQ(ventana.doy_codigo_contable_concepto(10), QStringLiteral("7.1         "));
-    EXPECT_EQ(ventana.doy_codigo_contable_concepto(11), blancos(12));
-    EXPECT_EQ(ventana.doy_codigo_contable_concepto(57), blancos(12));
+    EXPECT_EQ(contables().doy_codigo_contable_concepto(10), QStringLiteral("7.1         "));
+    EXPECT_EQ(contables().doy_codigo_contable_concepto(11), blancos(12));
+    EXPECT_EQ(contables().doy_codigo_contable_concepto(57), blancos(12));
 
-    EXPECT_EQ(ventana.doy_nombre_concepto(10), QStringLiteral("FLETE"));
-    EXPECT_EQ(ventana.doy_nombre_concepto(57), QStringLiteral("no se encontro: 57"));
-    EXPECT_EQ(ventana.doy_nombre_concepto(-3), QStringLiteral("no se encontro: -3"));
+    EXPECT_EQ(contables().doy_nombre_concepto(10), QStringLiteral("FLETE"));
+    EXPECT_EQ(contables().doy_nombre_concepto(57), QStringLiteral("no se encontro: 57"));
+    EXPECT_EQ(contables().doy_nombre_concepto(-3), QStringLiteral("no se encontro: -3"));
 
-    EXPECT_EQ(ventana.doy_codigo_concepto(QStringLiteral("FLETE")), 10);
-    EXPECT_EQ(ventana.doy_codigo_concepto(QStringLiteral("O'KEEFE")), 11);
-    EXPECT_EQ(ventana.doy_codigo_concepto(QStringLiteral("no se encontro: 57")), 0);
+    EXPECT_EQ(contables().doy_codigo_concepto(QStringLiteral("FLETE")), 10);
+    EXPECT_EQ(contables().doy_codigo_concepto(QStringLiteral("O'KEEFE")), 11);
+    EXPECT_EQ(contables().doy_codigo_concepto(QStringLiteral("no se encontro: 57")), 0);
 
-    EXPECT_EQ(ventana.doy_concepto_linea_factura(100, 2), 20);
-    EXPECT_EQ(ventana.doy_concepto_linea_factura(100, 3), 0);
-    EXPECT_EQ(ventana.doy_concepto_linea_factura(101, 1), 0);
+    EXPECT_EQ(contables().doy_concepto_linea_factura(100, 2), 20);
+    EXPECT_EQ(contables().doy_concepto_linea_factura(100, 3), 0);
+    EXPECT_EQ(contables().doy_concepto_linea_factura(101, 1), 0);
 }
 
 TEST_F(Codigos, CustomerCodeGoesToEveryCustomerOfThatName)
 {
-    EXPECT_EQ(ventana.seteo_codigo_contable_cliente(QStringLiteral("DOBLE"), QStringLiteral("AB  ")), QString());
+    EXPECT_EQ(contables().seteo_codigo_contable_cliente(QStringLiteral("DOBLE"), QStringLiteral("AB  ")), QString());
     EXPECT_EQ(sobre_mariadb(QStringLiteral("select count(*) from codigos_depo.DUA00004 where cod_ext_lumo='AB  '")),
               QStringLiteral("2"));
     EXPECT_EQ(sobre_mariadb(QStringLiteral("select concat('[', cod_ext_lumo, ']') from codigos_depo.DUA00004 where codigo=18")),
               QStringLiteral("[AB  ]"));
-    EXPECT_EQ(ventana.doy_codigo_contable_cliente(QStringLiteral("DOBLE")), QStringLiteral("AB          "));
+    EXPECT_EQ(contables().doy_codigo_contable_cliente(QStringLiteral("DOBLE")), QStringLiteral("AB          "));
 
-    EXPECT_EQ(ventana.seteo_codigo_contable_cliente(QStringLiteral("O'NEILL"), QStringLiteral("N'1")), QString());
-    EXPECT_EQ(ventana.doy_codigo_contable_cliente(QStringLiteral("O'NEILL")), QStringLiteral("N'1         "));
+    EXPECT_EQ(contables().seteo_codigo_contable_cliente(QStringLiteral("O'NEILL"), QStringLiteral("N'1")), QString());
+    EXPECT_EQ(contables().doy_codigo_contable_cliente(QStringLiteral("O'NEILL")), QStringLiteral("N'1         "));
 }
 
 // The setters show nothing themselves: they answer why, for the caller to say.
 TEST_F(Codigos, ACodeLongerThanItsColumnIsRefusedNamingTheLimit)
 {
-    EXPECT_EQ(ventana.seteo_codigo_contable_cliente(QStringLiteral("ACME SA"), QStringLiteral("1234567890123")),
+    EXPECT_EQ(contables().seteo_codigo_contable_cliente(QStringLiteral("ACME SA"), QStringLiteral("1234567890123")),
               QStringLiteral("el codigo 1234567890123 tiene 13 caracteres y la base de Deposito admite hasta 12"));
-    EXPECT_EQ(ventana.doy_codigo_contable_cliente(QStringLiteral("ACME SA")), QStringLiteral("4.1.01      "));
+    EXPECT_EQ(contables().doy_codigo_contable_cliente(QStringLiteral("ACME SA")), QStringLiteral("4.1.01      "));
 
-    EXPECT_EQ(ventana.seteo_codigo_contable_concepto(QStringLiteral("FLETE"), QString(21, QLatin1Char('9'))),
+    EXPECT_EQ(contables().seteo_codigo_contable_concepto(QStringLiteral("FLETE"), QString(21, QLatin1Char('9'))),
               QStringLiteral("el codigo 999999999999999999999 tiene 21 caracteres y la base de Facturacion admite hasta 20"));
-    EXPECT_EQ(ventana.doy_codigo_contable_concepto(10), QStringLiteral("7.1         "));
+    EXPECT_EQ(contables().doy_codigo_contable_concepto(10), QStringLiteral("7.1         "));
     EXPECT_EQ(scriptedDialogs().shown.size(), 0);
 }
 
 TEST_F(Codigos, ConceptCodeIsStoredOnTheConceptOfThatName)
 {
-    EXPECT_EQ(ventana.seteo_codigo_contable_concepto(QStringLiteral("O'KEEFE"), QStringLiteral("5.2")), QString());
-    EXPECT_EQ(ventana.doy_codigo_contable_concepto(11), QStringLiteral("5.2         "));
-    EXPECT_EQ(ventana.doy_codigo_contable_concepto(10), QStringLiteral("7.1         "));
+    EXPECT_EQ(contables().seteo_codigo_contable_concepto(QStringLiteral("O'KEEFE"), QStringLiteral("5.2")), QString());
+    EXPECT_EQ(contables().doy_codigo_contable_concepto(11), QStringLiteral("5.2         "));
+    EXPECT_EQ(contables().doy_codigo_contable_concepto(10), QStringLiteral("7.1         "));
 
     // Concept 0 is a concept like any other when it bears the name.
-    EXPECT_EQ(ventana.seteo_codigo_contable_concepto(QStringLiteral("SIN CONCEPTO"), QStringLiteral("0.0")), QString());
-    EXPECT_EQ(ventana.doy_codigo_contable_concepto(0), QStringLiteral("0.0         "));
+    EXPECT_EQ(contables().seteo_codigo_contable_concepto(QStringLiteral("SIN CONCEPTO"), QStringLiteral("0.0")), QString());
+    EXPECT_EQ(contables().doy_codigo_contable_concepto(0), QStringLiteral("0.0         "));
 }
 
 // An update that would match nothing, or the wrong row, is not run.
@@ -219,24 +221,24 @@ TEST_F(Codigos, ANameThatNamesNoRowOrTwoConceptsStoresNothing)
     execOn(kMariaDbAlias, {QStringLiteral("insert into codigos_fact.C0000010 values (12, 'FLETE', NULL)")});
     const struct {
         QString aviso;
-        QString (TForm1::*seteo)(const QString&, const QString&);
+        QString (TCodigosContables::*seteo)(const QString&, const QString&);
         QString nombre;
     } casos[] = {
-        {QStringLiteral("el cliente NADIE no existe en la base de Deposito"), &TForm1::seteo_codigo_contable_cliente,
+        {QStringLiteral("el cliente NADIE no existe en la base de Deposito"), &TCodigosContables::seteo_codigo_contable_cliente,
          QStringLiteral("NADIE")},
         {QStringLiteral("el concepto no se encontro: 57 no existe en la base de Facturacion"),
-         &TForm1::seteo_codigo_contable_concepto, QStringLiteral("no se encontro: 57")},
+         &TCodigosContables::seteo_codigo_contable_concepto, QStringLiteral("no se encontro: 57")},
         {QStringLiteral("hay 2 conceptos con el nombre FLETE en la base de Facturacion: "
                         "no se sabe a cual corresponde el codigo"),
-         &TForm1::seteo_codigo_contable_concepto, QStringLiteral("FLETE")},
+         &TCodigosContables::seteo_codigo_contable_concepto, QStringLiteral("FLETE")},
     };
     for (const auto& caso : casos)
-        EXPECT_EQ((ventana.*caso.seteo)(caso.nombre, QStringLiteral("9.9")), caso.aviso);
+        EXPECT_EQ((contables().*caso.seteo)(caso.nombre, QStringLiteral("9.9")), caso.aviso);
     EXPECT_EQ(sobre_mariadb(QStringLiteral("select count(*) from codigos_fact.C0000010 where codext='9.9'")),
               QStringLiteral("0"));
     EXPECT_EQ(sobre_mariadb(QStringLiteral("select count(*) from codigos_depo.DUA00004 where cod_ext_lumo='9.9'")),
               QStringLiteral("0"));
-    EXPECT_EQ(ventana.doy_codigo_concepto(QStringLiteral("FLETE")), 10);
+    EXPECT_EQ(contables().doy_codigo_concepto(QStringLiteral("FLETE")), 10);
     EXPECT_EQ(scriptedDialogs().shown.size(), 0);
 }
 
@@ -244,12 +246,12 @@ TEST_F(Codigos, MissingCustomerCodeColumnIsAddedByTheFirstLookup)
 {
     execOn(kMariaDbAlias, {QStringLiteral("alter table codigos_depo.DUA00004 drop column cod_ext_lumo")});
 
-    EXPECT_EQ(ventana.doy_codigo_contable_cliente(QStringLiteral("ACME SA")), blancos(12));
+    EXPECT_EQ(contables().doy_codigo_contable_cliente(QStringLiteral("ACME SA")), blancos(12));
     EXPECT_EQ(largo_cod_ext_lumo(), QStringLiteral("12"));
 
-    EXPECT_EQ(ventana.doy_codigo_contable_cliente(QStringLiteral("ACME SA")), blancos(12));
-    EXPECT_EQ(ventana.seteo_codigo_contable_cliente(QStringLiteral("ACME SA"), QStringLiteral("4.1.02")), QString());
-    EXPECT_EQ(ventana.doy_codigo_contable_cliente(QStringLiteral("ACME SA")), QStringLiteral("4.1.02      "));
+    EXPECT_EQ(contables().doy_codigo_contable_cliente(QStringLiteral("ACME SA")), blancos(12));
+    EXPECT_EQ(contables().seteo_codigo_contable_cliente(QStringLiteral("ACME SA"), QStringLiteral("4.1.02")), QString());
+    EXPECT_EQ(contables().doy_codigo_contable_cliente(QStringLiteral("ACME SA")), QStringLiteral("4.1.02      "));
     EXPECT_EQ(scriptedDialogs().shown.size(), 0);
 }
 
@@ -259,7 +261,7 @@ TEST_F(Codigos, UnreadableColumnLengthLeavesTheColumnAndAnswersTheCode)
 {
     execOn(kMariaDbAlias, {QStringLiteral("alter table codigos_depo.DUA00004 modify cod_ext_lumo varchar(10)")});
 
-    EXPECT_EQ(ventana.doy_codigo_contable_cliente(QStringLiteral("ACME SA")), QStringLiteral("4.1.01      "));
+    EXPECT_EQ(contables().doy_codigo_contable_cliente(QStringLiteral("ACME SA")), QStringLiteral("4.1.01      "));
     EXPECT_EQ(largo_cod_ext_lumo(), QStringLiteral("10"));
     EXPECT_EQ(scriptedDialogs().shown.size(), 0);
 }
@@ -268,18 +270,18 @@ TEST_F(Codigos, MissingIdentityDocumentTableIsCreatedByTheFirstLookup)
 {
     execOn(kMariaDbAlias, {QStringLiteral("drop table codigos_fact.explumotdoc")});
 
-    EXPECT_EQ(ventana.doy_tipo_documento_cliente(QStringLiteral("ACME SA")), blancos(3));
+    EXPECT_EQ(contables().doy_tipo_documento_cliente(QStringLiteral("ACME SA")), blancos(3));
     EXPECT_EQ(sobre_mariadb(QStringLiteral(
                   "select group_concat(concat(column_name, ' ', column_type) order by ordinal_position) "
                   "from information_schema.columns where table_schema='codigos_fact' and table_name='explumotdoc'")),
               QStringLiteral("codigo int(11),cod_ext varchar(3)"));
 
     execOn(kMariaDbAlias, {QStringLiteral("insert into codigos_fact.explumotdoc values (2, 'RUT')")});
-    EXPECT_EQ(ventana.doy_tipo_documento_cliente(QStringLiteral("ACME SA")), QStringLiteral("RUT"));
+    EXPECT_EQ(contables().doy_tipo_documento_cliente(QStringLiteral("ACME SA")), QStringLiteral("RUT"));
 }
 
 TEST_F(Codigos, MissingSuiteTableReachesTheCaller)
 {
     execOn(kMariaDbAlias, {QStringLiteral("drop table codigos_fact.explumomon")});
-    EXPECT_ANY_THROW(ventana.doy_moneda_lumo(858));
+    EXPECT_ANY_THROW(contables().doy_moneda_lumo(858));
 }

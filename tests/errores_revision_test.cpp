@@ -62,7 +62,7 @@ protected:
     QStringList errores(int fila)
     {
         QStringList textos;
-        const TErrores& lista = ventana.documentos.get_item(fila)->errores;
+        const TErrores& lista = ventana.modelo->documentos.get_item(fila)->errores;
         for (int i = 0; i < lista.Count(); ++i)
             textos << QString::number(lista.get_item(i)->tipo) + QLatin1Char(':') + lista.get_item(i)->nombre;
         return textos;
@@ -295,7 +295,7 @@ TEST_F(RevisionErrores, ModificarCodigoShowsTheCustomerCodeAndStoresWhatTheRowHo
         uso_menu("ModificarCodigo1", [&](QDialog& ventana) {
             ASSERT_EQ(filas(ventana)->topLevelItemCount(), 1);
             EXPECT_EQ(filas(ventana)->topLevelItem(0)->text(0), QStringLiteral("Codigo del Cliente"));
-            EXPECT_EQ(filas(ventana)->topLevelItem(0)->text(1), ventana_principal->documentos.get_item(caso.fila)->cliente);
+            EXPECT_EQ(filas(ventana)->topLevelItem(0)->text(1), ventana_principal->modelo->documentos.get_item(caso.fila)->cliente);
             EXPECT_EQ(filas(ventana)->topLevelItem(0)->text(2), caso.mostrado);
             escribo_codigos(ventana, {caso.escrito});
             acepto(ventana);

@@ -351,8 +351,8 @@ TEST_F(ExportacionFallos, PressingGenerarTwiceAfterOneSearchWritesOneFile)
     EXPECT_EQ(numero(), 42);
     // The unticked document stays, as it was, in row 0 and position 0.
     ASSERT_EQ(docs->topLevelItemCount(), 1);
-    ASSERT_EQ(ventana.documentos.Count(), 1);
-    EXPECT_EQ(ventana.documentos.get_item(0)->codigo, 11);
+    ASSERT_EQ(ventana.modelo->documentos.Count(), 1);
+    EXPECT_EQ(ventana.modelo->documentos.get_item(0)->codigo, 11);
     EXPECT_EQ(docs->topLevelItem(0)->text(1), QStringLiteral("102"));
     EXPECT_EQ(docs->topLevelItem(0)->checkState(0), Qt::Unchecked);
 }
@@ -383,7 +383,7 @@ TEST_F(ExportacionFallos, ABlankCodeStopsTheExportBeforeAnythingIsWrittenAndName
         if (!caso.antes_de_buscar.isEmpty())
             suite->ejecuto({caso.antes_de_buscar});
         busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
-        ASSERT_EQ(ventana.documentos.Count(), 4);
+        ASSERT_EQ(ventana.modelo->documentos.Count(), 4);
         if (!caso.despues_de_buscar.isEmpty())
             suite->ejecuto({caso.despues_de_buscar});
         scriptedDialogs().clear();
@@ -488,7 +488,7 @@ TEST_F(ExportacionFallos, AFileNumberNotStoredIsToldAndDoesNotStopTheNextExport)
     suite->ejecuto({"insert into " + f + "C1000014 values (13, 901, '104', 'ACME SA', '2024-01-18', 858, 0, '', 0, 0)",
                     "insert into " + f + "C0000015 values (13, 1, 100, 4, 'CUATRO')"});
     busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
-    ASSERT_EQ(ventana.documentos.Count(), 1);
+    ASSERT_EQ(ventana.modelo->documentos.Count(), 1);
     scriptedDialogs().clear();
     genero();
 

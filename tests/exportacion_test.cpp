@@ -116,7 +116,7 @@ TEST_F(Exportacion, WritesEveryRecordOfTheExportedDocumentsAndMarksThem)
         "insert into " + f + "C0000023 values (20, 1, 10, 1, 3.5, 'DEVOLUCION')",
     });
     busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
-    ASSERT_EQ(ventana.documentos.Count(), 2);
+    ASSERT_EQ(ventana.modelo->documentos.Count(), 2);
 
     genero();
 
@@ -137,7 +137,7 @@ TEST_F(Exportacion, WritesEveryRecordOfTheExportedDocumentsAndMarksThem)
     EXPECT_EQ(suite->valor("select id_exportacion from " + f + "C0000022 where codigo=20"), QStringLiteral("1"));
     // The marks of a kind go in sets, applied only to documents still unexported
     // and only while none of the set is exported already.
-    EXPECT_EQ(ventana.cons->SQL().lines(),
+    EXPECT_EQ(ventana.modelo->cons->SQL().lines(),
               (QStringList{QStringLiteral("update C0000022 set id_exportacion=1"), QStringLiteral("where codigo in (20)"),
                            QStringLiteral("and (id_exportacion<=0 or id_exportacion is NULL)"),
                            QStringLiteral("and 0=(select n from (select count(*) as n from C0000022 where codigo in (20) "
@@ -145,9 +145,9 @@ TEST_F(Exportacion, WritesEveryRecordOfTheExportedDocumentsAndMarksThem)
     EXPECT_EQ(numero_archivo(), 42);
     // The exported documents leave the list; the next search no longer finds them.
     EXPECT_EQ(lista(ventana)->topLevelItemCount(), 0);
-    EXPECT_EQ(ventana.documentos.Count(), 0);
+    EXPECT_EQ(ventana.modelo->documentos.Count(), 0);
     busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
-    EXPECT_EQ(ventana.documentos.Count(), 0);
+    EXPECT_EQ(ventana.modelo->documentos.Count(), 0);
 }
 
 TEST_F(Exportacion, FileIsNamedAfterTheFileNumberWhichThenAdvances)
@@ -235,7 +235,7 @@ TEST_F(Exportacion, AMarkThatFailsLeavesNoMarkNoFileAndTheSameNumber)
                     + ".C1000014 for each row begin if NEW.codigo = 11 then "
                       "signal sqlstate '45000' set message_text = 'marca rechazada'; end if; end"});
     busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
-    ASSERT_EQ(ventana.documentos.Count(), 2);
+    ASSERT_EQ(ventana.modelo->documentos.Count(), 2);
 
     genero();
 

@@ -34,7 +34,7 @@ const std::map<std::string, PasoExportacion> kPasos = {
 // The connection of the window's marks, dropped by the server as a network fault would.
 void corto_conexion(TForm1& ventana)
 {
-    const QString id = rowsWith(*ventana.cons, QStringLiteral("select connection_id()")).value(0).value(0);
+    const QString id = rowsWith(*ventana.modelo->cons, QStringLiteral("select connection_id()")).value(0).value(0);
     execOn(kMariaDbAlias, {QStringLiteral("kill ") + id});
     throw EDatabaseError(QStringLiteral("[ma-3.1.x]Lost connection to server during query"));
 }

@@ -49,11 +49,11 @@ protected:
 
     TDocumento* agrego_documento(int tipo, int moneda, bool con_error)
     {
-        TDocumento* documento = ventana.documentos.add();
+        TDocumento* documento = ventana.modelo->documentos.add();
         documento->tipo = tipo;
         documento->moneda = moneda;
-        documento->numero = QStringLiteral("A-%1").arg(ventana.documentos.Count());
-        documento->cliente = QStringLiteral("CLIENTE %1").arg(ventana.documentos.Count());
+        documento->numero = QStringLiteral("A-%1").arg(ventana.modelo->documentos.Count());
+        documento->cliente = QStringLiteral("CLIENTE %1").arg(ventana.modelo->documentos.Count());
         documento->fecha = EncodeDate(2025, 3, 15);
         if (con_error) {
             TError* error = documento->errores.add();
@@ -163,7 +163,7 @@ TEST_F(VentanaPrincipal, StartUpOpensTheThreeDatabasesAndItsModules)
     ASSERT_TRUE(ventana.FormCreate(suite->argumentos()));
     EXPECT_EQ(scriptedDialogs().shown.size(), 0);
     EXPECT_EQ(ventana.id_exportacion, 1);
-    EXPECT_EQ(ventana.documentos.Count(), 0);
+    EXPECT_EQ(ventana.modelo->documentos.Count(), 0);
     EXPECT_TRUE(ventana.archivo.isEmpty());
     EXPECT_EQ(docs()->topLevelItemCount(), 0);
     EXPECT_EQ(control<QLineEdit>(QStringLiteral("hasta"))->text(), FormatDateTime(QStringLiteral("dd/mm/yyyy"), Now()));
@@ -296,7 +296,7 @@ TEST_F(VentanaPrincipal, RefillingReplacesTheUsersTicksAndFollowsFixedErrors)
         EXPECT_EQ(fondo_de_fila(fila, 0).style(), Qt::NoBrush);
     }
 
-    ventana.documentos.Clear();
+    ventana.modelo->documentos.Clear();
     ventana.muestro_documentos();
     EXPECT_EQ(docs()->topLevelItemCount(), 0);
 }

@@ -1,9 +1,16 @@
 // Test entry: an offscreen Qt application, scripted dialogs, and ODBC lists and
-// settings of this process's own, copied from the test build's.
+// settings of this process's own, copied from the test build's. The tests of
+// the model alone run without windows, in a core application.
 #include "ScriptedDialogs.h"
 #include "TestDatabases.h"
 
+#ifdef VARNEL_TEST_SIN_VENTANAS
+#include <QCoreApplication>
+using AplicacionPrueba = QCoreApplication;
+#else
 #include <QApplication>
+using AplicacionPrueba = QApplication;
+#endif
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -46,7 +53,7 @@ int main(int argc, char** argv)
     qputenv("ODBCSYSINI", own.filePath(QStringLiteral("sys")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", own.filePath(QStringLiteral("xdg")).toLocal8Bit());
 
-    QApplication app(argc, argv);
+    AplicacionPrueba app(argc, argv);
     setDialogService(&scriptedDialogs());
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

@@ -1,8 +1,9 @@
-#include "CodigosComando.h"
+#include "codigos_comando.h"
 
 #include "OrvQuery.h"
 #include "ReglasTexto.h"
-#include "Unit1.h"
+#include "codigos_contables.h"
+#include "lista_sql.h"
 #include "dp_impresoras.h"
 #include "ob_monedas.h"
 
@@ -25,7 +26,11 @@ QString recuerdo(QHash<Clave, QString>& tabla, const Clave& clave, Leo&& leo)
 }
 }  // namespace
 
-TCodigosComando::TCodigosComando(TForm1& ventana, Clientes clientes) : ventana_(ventana), alcance_(clientes) {}
+TCodigosComando::TCodigosComando(TCodigosContables& contables, __impresoras& impresoras, __monedas& monedas,
+                                 Clientes clientes)
+    : contables_(contables), modulo_impresoras_(impresoras), modulo_monedas_(monedas), alcance_(clientes)
+{
+}
 
 void TCodigosComando::leo_clientes(const QStringList& nombres)
 {
@@ -41,22 +46,22 @@ void TCodigosComando::leo_clientes(const QStringList& nombres)
     // The first customer's lookups add or widen the code column when needed.
     if (clientes_.isEmpty()) {
         const QString primero = faltan.takeFirst();
-        clientes_.insert(primero, leo_cliente_con_la_ventana(primero));
+        clientes_.insert(primero, leo_cliente_por_sus_consultas(primero));
     }
     for (qsizetype i = 0; i < faltan.size(); i += kClientesPorSentencia)
         leo_tanda(faltan.mid(i, kClientesPorSentencia));
 }
 
-TDatosCliente TCodigosComando::leo_cliente_con_la_ventana(const QString& nombre)
+TDatosCliente TCodigosComando::leo_cliente_por_sus_consultas(const QString& nombre)
 {
     TDatosCliente datos;
-    datos.codigo_contable = ventana_.doy_codigo_contable_cliente(nombre);
+    datos.codigo_contable = contables_.doy_codigo_contable_cliente(nombre);
     if (alcance_ == Clientes::SoloCodigo)
         return datos;
-    datos.ciudad = ventana_.doy_ciudad_cliente(nombre);
-    datos.direccion = ventana_.doy_direccion_cliente(nombre);
-    datos.tipo_documento = ventana_.doy_tipo_documento_cliente(nombre);
-    datos.codigo = ventana_.doy_codigo_cliente(nombre);
+    datos.ciudad = contables_.doy_ciudad_cliente(nombre);
+    datos.direccion = contables_.doy_direccion_cliente(nombre);
+    datos.tipo_documento = contables_.doy_tipo_documento_cliente(nombre);
+    datos.codigo = contables_.doy_codigo_cliente(nombre);
     return datos;
 }
 
@@ -64,10 +69,10 @@ TDatosCliente TCodigosComando::leo_cliente_con_la_ventana(const QString& nombre)
 // selects the rows and says, through the first condition a row meets, whose
 // row it is. Names that compare equal on the server get every row of theirs
 // on the first of them; the others, and the names without a row, are read
-// with one branch each, the window's own condition on the name.
+// with one branch each, the name's own lookup condition.
 void TCodigosComando::leo_tanda(const QStringList& nombres)
 {
-    TOrvQuery& consulta = *ventana_.consGene;
+    TOrvQuery& consulta = *contables_.consGene;
     QStringList literales;
     for (const QString& nombre : nombres)
         literales << consulta.StrQuoted(nombre);
@@ -75,7 +80,7 @@ void TCodigosComando::leo_tanda(const QStringList& nombres)
     for (qsizetype i = 0; i < nombres.size(); ++i)
         lineas << QStringLiteral("when nombre=") + literales[i] + QStringLiteral(" then ") + QString::number(i);
     lineas << QStringLiteral("end as orden_lumo, ") + columnas_cliente() << QStringLiteral("from DUA00004")
-           << QStringLiteral("where nombre in (") + literales.join(QLatin1Char(',')) + QLatin1Char(')');
+           << QStringLiteral("where nombre in ") + lista_sql(literales);
     QVector<std::optional<TFilaCliente>> filas = leo_filas_clientes(lineas, nombres.size());
 
     QVector<qsizetype> sin_fila;
@@ -118,7 +123,7 @@ QString TCodigosComando::columnas_cliente() const
 QVector<std::optional<TCodigosComando::TFilaCliente>>
 TCodigosComando::leo_filas_clientes(const QStringList& lineas, qsizetype posiciones)
 {
-    TOrvQuery& consulta = *ventana_.consGene;
+    TOrvQuery& consulta = *contables_.consGene;
     consulta.preparo(lineas);
     consulta.setActive(true);
     QVector<std::optional<TFilaCliente>> filas(posiciones);
@@ -160,7 +165,7 @@ void TCodigosComando::leo_conceptos(const QList<int>& conceptos)
         }
     if (faltan.isEmpty())
         return;
-    // The first concept by the window's own lookup: a failure reads as it always has.
+    // The first concept by its own lookup: a failure reads as it always has.
     if (codigos_concepto_.isEmpty())
         codigo_contable_concepto(faltan.takeFirst());
     for (qsizetype i = 0; i < faltan.size(); i += kConceptosPorSentencia)
@@ -172,12 +177,9 @@ void TCodigosComando::leo_conceptos(const QList<int>& conceptos)
 // own lookup, should it be needed, fails as it always has.
 void TCodigosComando::leo_tanda_conceptos(const QList<int>& conceptos)
 {
-    TOrvQuery& consulta = *ventana_.consDatos;
-    QStringList codigos;
-    for (const int concepto : conceptos)
-        codigos << QString::number(concepto);
+    TOrvQuery& consulta = *contables_.consDatos;
     consulta.preparo({QStringLiteral("select * from C0000010"),
-                      QStringLiteral("where codigo in (") + codigos.join(QLatin1Char(',')) + QLatin1Char(')')});
+                      QStringLiteral("where codigo in ") + lista_sql(conceptos)});
     consulta.setActive(true);
     QHash<int, QString> codigos_leidos;
     QHash<int, QString> nombres_leidos;
@@ -206,7 +208,7 @@ void TCodigosComando::leo_tanda_conceptos(const QList<int>& conceptos)
 
 QString TCodigosComando::codigo_tipo_documento(int tipo)
 {
-    return recuerdo(tipos_documento_, tipo, [&] { return ventana_.doy_codigo_tipo_documento(tipo); });
+    return recuerdo(tipos_documento_, tipo, [&] { return contables_.doy_codigo_tipo_documento(tipo); });
 }
 
 TDatosCliente TCodigosComando::datos_cliente(const QString& cliente)
@@ -226,30 +228,30 @@ QString TCodigosComando::codigo_contable_cliente(const QString& cliente)
 
 QString TCodigosComando::codigo_contable_concepto(int concepto)
 {
-    return recuerdo(codigos_concepto_, concepto, [&] { return ventana_.doy_codigo_contable_concepto(concepto); });
+    return recuerdo(codigos_concepto_, concepto, [&] { return contables_.doy_codigo_contable_concepto(concepto); });
 }
 
 QString TCodigosComando::nombre_concepto(int concepto)
 {
-    return recuerdo(nombres_concepto_, concepto, [&] { return ventana_.doy_nombre_concepto(concepto); });
+    return recuerdo(nombres_concepto_, concepto, [&] { return contables_.doy_nombre_concepto(concepto); });
 }
 
 QString TCodigosComando::codigo_externo_tipo(int tipo)
 {
-    return recuerdo(codigos_tipo_, tipo, [&] { return ventana_._impresoras->doy_codigo_externo_por_tipo(tipo); });
+    return recuerdo(codigos_tipo_, tipo, [&] { return modulo_impresoras_.doy_codigo_externo_por_tipo(tipo); });
 }
 
 QString TCodigosComando::nombre_tipo(int tipo)
 {
-    return recuerdo(nombres_tipo_, tipo, [&] { return ventana_._impresoras->doy_nombre_por_tipo(tipo); });
+    return recuerdo(nombres_tipo_, tipo, [&] { return modulo_impresoras_.doy_nombre_por_tipo(tipo); });
 }
 
 QString TCodigosComando::moneda_lumo(int moneda)
 {
-    return recuerdo(monedas_, moneda, [&] { return ventana_.doy_moneda_lumo(moneda); });
+    return recuerdo(monedas_, moneda, [&] { return contables_.doy_moneda_lumo(moneda); });
 }
 
 QString TCodigosComando::nombre_moneda(int moneda)
 {
-    return recuerdo(nombres_moneda_, moneda, [&] { return ventana_._monedas->doy_nombre(moneda); });
+    return recuerdo(nombres_moneda_, moneda, [&] { return modulo_monedas_.doy_nombre(moneda); });
 }

@@ -1,6 +1,4 @@
-// Accounting codes and customer data read from the suite's tables, and the
-// codes the user types stored back.
-#include "Unit1.h"
+#include "codigos_contables.h"
 
 #include "Funciones.h"
 #include "OrvQuery.h"
@@ -56,14 +54,29 @@ QString motivo_rechazo(TOrvQuery& consulta, const ColumnaCodigo& columna, const 
 }
 }  // namespace
 
-QString TForm1::doy_moneda_lumo(int moneda)
+bool falta_codigo(const QString& codigo)
+{
+    return enBlanco(codigo);
+}
+
+TCodigosContables::TCodigosContables(DBConn* fact, DBConn* depo)
+    : cons2(std::make_unique<TOrvQuery>(fact, true)),
+      consDatos(std::make_unique<TOrvQuery>(fact, true)),
+      consGene(std::make_unique<TOrvQuery>(depo, true)),
+      cons3(std::make_unique<TOrvQuery>(depo, true))
+{
+}
+
+TCodigosContables::~TCodigosContables() = default;
+
+QString TCodigosContables::doy_moneda_lumo(int moneda)
 {
     consDatos->preparo({QStringLiteral("select * from explumomon where codigo=") + QString::number(moneda)});
     consDatos->setActive(true);
     return texto_fijo(texto_primera_fila(*consDatos, QStringLiteral("cod_ext")), 3);
 }
 
-QString TForm1::doy_codigo_contable_cliente(const QString& cliente)
+QString TCodigosContables::doy_codigo_contable_cliente(const QString& cliente)
 {
     consGene->preparo({QStringLiteral("select cod_ext_lumo from DUA00004"),
                        QStringLiteral("where nombre=") + consGene->StrQuoted(cliente)});
@@ -83,7 +96,7 @@ QString TForm1::doy_codigo_contable_cliente(const QString& cliente)
 
 // Only some dialects know COL_LENGTH; where the statement fails the length is
 // simply unknown and the column is left as it is.
-std::optional<int> TForm1::largo_codigo_cliente()
+std::optional<int> TCodigosContables::largo_codigo_cliente()
 {
     cons3->preparo({QStringLiteral("select COL_LENGTH ( ") + cons3->StrQuoted(QStringLiteral("DUA00004"))
                     + QStringLiteral(" , ") + cons3->StrQuoted(QStringLiteral("cod_ext_lumo"))
@@ -98,23 +111,25 @@ std::optional<int> TForm1::largo_codigo_cliente()
     }
 }
 
-QString TForm1::doy_ciudad_cliente(const QString& cliente)
+QString TCodigosContables::doy_ciudad_cliente(const QString& cliente)
 {
-    consGene->preparo({QStringLiteral("select ciudad from DUA00004"),
-                       QStringLiteral("where nombre=") + consGene->StrQuoted(cliente)});
-    consGene->setActive(true);
-    return texto_fijo(texto_primera_fila(*consGene, QStringLiteral("ciudad")), 20);
+    return texto_cliente(cliente, QStringLiteral("ciudad"), 20);
 }
 
-QString TForm1::doy_direccion_cliente(const QString& cliente)
+QString TCodigosContables::doy_direccion_cliente(const QString& cliente)
 {
-    consGene->preparo({QStringLiteral("select direccion from DUA00004"),
-                       QStringLiteral("where nombre=") + consGene->StrQuoted(cliente)});
-    consGene->setActive(true);
-    return texto_fijo(texto_primera_fila(*consGene, QStringLiteral("direccion")), 30);
+    return texto_cliente(cliente, QStringLiteral("direccion"), 30);
 }
 
-QString TForm1::doy_tipo_documento_cliente(const QString& cliente)
+QString TCodigosContables::texto_cliente(const QString& cliente, const QString& columna, int ancho)
+{
+    consGene->preparo({QStringLiteral("select ") + columna + QStringLiteral(" from DUA00004"),
+                       QStringLiteral("where nombre=") + consGene->StrQuoted(cliente)});
+    consGene->setActive(true);
+    return texto_fijo(texto_primera_fila(*consGene, columna), ancho);
+}
+
+QString TCodigosContables::doy_tipo_documento_cliente(const QString& cliente)
 {
     consGene->preparo({QStringLiteral("select tipo from DUA00004"),
                        QStringLiteral("where nombre=") + consGene->StrQuoted(cliente)});
@@ -122,7 +137,7 @@ QString TForm1::doy_tipo_documento_cliente(const QString& cliente)
     return doy_codigo_tipo_documento(entero_primera_fila(*consGene, QStringLiteral("tipo")));
 }
 
-QString TForm1::doy_codigo_tipo_documento(int tipo)
+QString TCodigosContables::doy_codigo_tipo_documento(int tipo)
 {
     consDatos->preparo({QStringLiteral("select * from explumotdoc where codigo=") + QString::number(tipo)});
     try {
@@ -136,15 +151,12 @@ QString TForm1::doy_codigo_tipo_documento(int tipo)
     return texto_fijo(texto_primera_fila(*consDatos, QStringLiteral("cod_ext")), 3);
 }
 
-QString TForm1::doy_codigo_cliente(const QString& cliente)
+QString TCodigosContables::doy_codigo_cliente(const QString& cliente)
 {
-    consGene->preparo({QStringLiteral("select codigo from DUA00004"),
-                       QStringLiteral("where nombre=") + consGene->StrQuoted(cliente)});
-    consGene->setActive(true);
-    return texto_fijo(texto_primera_fila(*consGene, QStringLiteral("codigo")), 12);
+    return texto_cliente(cliente, QStringLiteral("codigo"), 12);
 }
 
-QString TForm1::doy_codigo_contable_concepto(int concepto)
+QString TCodigosContables::doy_codigo_contable_concepto(int concepto)
 {
     consDatos->preparo({QStringLiteral("select * from C0000010"),
                         QStringLiteral("where codigo=") + QString::number(concepto)});
@@ -152,7 +164,7 @@ QString TForm1::doy_codigo_contable_concepto(int concepto)
     return texto_fijo(texto_primera_fila(*consDatos, QStringLiteral("codext")), 12);
 }
 
-QString TForm1::doy_nombre_concepto(int concepto)
+QString TCodigosContables::doy_nombre_concepto(int concepto)
 {
     consDatos->preparo({QStringLiteral("select * from C0000010"),
                         QStringLiteral("where codigo=") + QString::number(concepto)});
@@ -162,12 +174,12 @@ QString TForm1::doy_nombre_concepto(int concepto)
     return consDatos->FieldByName(QStringLiteral("nombre")).AsString();
 }
 
-int TForm1::doy_codigo_concepto(const QString& nombre)
+int TCodigosContables::doy_codigo_concepto(const QString& nombre)
 {
     return conceptos_con_nombre(nombre).value(0, 0);
 }
 
-QVector<int> TForm1::conceptos_con_nombre(const QString& nombre)
+QVector<int> TCodigosContables::conceptos_con_nombre(const QString& nombre)
 {
     consDatos->preparo({QStringLiteral("select * from C0000010"),
                         QStringLiteral("where nombre=") + consDatos->StrQuoted(nombre)});
@@ -181,7 +193,7 @@ QVector<int> TForm1::conceptos_con_nombre(const QString& nombre)
     return conceptos;
 }
 
-int TForm1::doy_concepto_linea_factura(int factura, int renglon)
+int TCodigosContables::doy_concepto_linea_factura(int factura, int renglon)
 {
     cons2->preparo({QStringLiteral("select concepto from C0000015 where "),
                     QStringLiteral("factura=") + QString::number(factura),
@@ -190,13 +202,8 @@ int TForm1::doy_concepto_linea_factura(int factura, int renglon)
     return entero_primera_fila(*cons2, QStringLiteral("concepto"));
 }
 
-bool TForm1::falta_codigo(const QString& codigo)
-{
-    return enBlanco(codigo);
-}
-
 // An update that matches no row would succeed without storing anything.
-QString TForm1::seteo_codigo_contable_cliente(const QString& cliente, const QString& codigo)
+QString TCodigosContables::seteo_codigo_contable_cliente(const QString& cliente, const QString& codigo)
 {
     consGene->preparo({QStringLiteral("select nombre from DUA00004"),
                        QStringLiteral("where nombre=") + consGene->StrQuoted(cliente)});
@@ -218,7 +225,7 @@ QString TForm1::seteo_codigo_contable_cliente(const QString& cliente, const QStr
 
 // A name borne by several concepts does not say which one the code is for, and
 // a name no concept bears must not give its code to concept 0.
-QString TForm1::seteo_codigo_contable_concepto(const QString& nombre, const QString& codigo)
+QString TCodigosContables::seteo_codigo_contable_concepto(const QString& nombre, const QString& codigo)
 {
     const QVector<int> conceptos = conceptos_con_nombre(nombre);
     if (conceptos.isEmpty())

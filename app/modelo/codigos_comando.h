@@ -1,9 +1,8 @@
 #pragma once
 // The codes and customer data of one command (a search with its list refill,
-// or an export), each looked up once. The first lookup of each kind runs the
-// window's own statements, so the schema repairs they make still happen; the
-// customers after the first are read in sets that keep the server's matching
-// of names.
+// or an export), each looked up once. The first lookup of each kind runs its
+// own statements, so the schema repairs they make still happen; the customers
+// after the first are read in sets that keep the server's matching of names.
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -12,7 +11,9 @@
 
 #include <optional>
 
-class TForm1;
+class TCodigosContables;
+class __impresoras;
+class __monedas;
 
 // A customer as the export header takes it, each text of its field's width.
 struct TDatosCliente {
@@ -30,7 +31,7 @@ public:
         Completos,   // the export writes every customer field
     };
 
-    TCodigosComando(TForm1& ventana, Clientes clientes);
+    TCodigosComando(TCodigosContables& contables, __impresoras& impresoras, __monedas& monedas, Clientes clientes);
 
     // Reads the customers of these names that were not read yet.
     void leo_clientes(const QStringList& nombres);
@@ -47,7 +48,7 @@ public:
     QString nombre_moneda(int moneda);
 
 private:
-    TDatosCliente leo_cliente_con_la_ventana(const QString& nombre);
+    TDatosCliente leo_cliente_por_sus_consultas(const QString& nombre);
     // A customer's row as read, before its texts take their widths.
     struct TFilaCliente {
         TDatosCliente datos;
@@ -60,7 +61,9 @@ private:
     QString codigo_tipo_documento(int tipo);
     void leo_tanda_conceptos(const QList<int>& conceptos);
 
-    TForm1& ventana_;
+    TCodigosContables& contables_;
+    __impresoras& modulo_impresoras_;
+    __monedas& modulo_monedas_;
     Clientes alcance_;
     QHash<QString, TDatosCliente> clientes_;
     QHash<int, QString> codigos_concepto_;

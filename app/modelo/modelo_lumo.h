@@ -1,0 +1,87 @@
+#pragma once
+// The main window's work without the window: the documents of the last search
+// and the search that finds them, the codes each command looks up, and the
+// codes the error review stores. It takes its connections, and a long command
+// takes the pulse that keeps a window answering; it never knows the window.
+#include "DateTime.h"
+#include "codigos_comando.h"
+#include "codigos_contables.h"
+#include "objetos.h"
+
+#include <functional>
+#include <memory>
+
+class DBConn;
+class TExportacion;
+class TOrvQuery;
+class __impresoras;
+class __monedas;
+
+// What a long command tells whoever waits for it: pulso, often; avance, how far
+// it has gone, from 0 to 100. Either may be left empty.
+struct TRitmo {
+    std::function<void()> pulso;
+    std::function<void(int)> avance;
+
+    void pulsa() const
+    {
+        if (pulso)
+            pulso();
+    }
+    void avanza(int porcentaje) const
+    {
+        if (avance)
+            avance(porcentaje);
+    }
+};
+
+class TModeloLumo {
+public:
+    // The invoicing, warehouse and customs databases, which outlive the model.
+    // Raises when the document-type or the currency module cannot start.
+    TModeloLumo(DBConn* fact, DBConn* depo, DBConn* aduana);
+    ~TModeloLumo();
+    TModeloLumo(const TModeloLumo&) = delete;
+    TModeloLumo& operator=(const TModeloLumo&) = delete;
+
+    // The codes and names one command looks up once.
+    TCodigosComando codigos_comando(TCodigosComando::Clientes clientes);
+
+    // The search: every document of the range not exported yet, invoices then
+    // notes as asked, with their lines and the accounting codes found missing,
+    // replaces documentos. What was loaded before a failure stays.
+    void busco(TDateTime desde, TDateTime hasta, bool facturas, bool notas, TCodigosComando& codigos,
+               const TRitmo& ritmo);
+    void cargo_facturas(TDateTime desde, TDateTime hasta, TCodigosComando& codigos, const TRitmo& ritmo);
+    void cargo_notas(TDateTime desde, TDateTime hasta, TCodigosComando& codigos, const TRitmo& ritmo);
+
+    // The error review: empty when the code the export reads for the error is
+    // now stored, else why not, in words.
+    QString guardo_codigo(int tipo, const QString& nombre, const QString& codigo);
+    // Drops every error of that kind and exactly that name from every document.
+    void borro_errores(int tipo, const QString& nombre);
+
+    // The export of documents of this search, marked on cons in the invoicing
+    // database; pulso as TExportacion takes it.
+    TExportacion exportacion(std::function<void()> pulso = {});
+
+    std::unique_ptr<TOrvQuery> cons;   // invoicing: the documents, and the export's marks
+    std::unique_ptr<TOrvQuery> cons1;  // invoicing: the documents' lines
+    TCodigosContables contables;      // cons2, consDatos, consGene, cons3
+    std::unique_ptr<__impresoras> _impresoras;
+    std::unique_ptr<__monedas> _monedas;
+    TDocumentos documentos;
+    // The errors of the last search, numbered from 1.
+    int nro_id = 0;
+
+private:
+    void recorro_documentos(int tipo_doc, TDateTime desde, TDateTime hasta, TCodigosComando& codigos,
+                            const TRitmo& ritmo);
+    // The lines of the documents from position desde up to hasta.
+    void cargo_lineas_facturas(int desde, int hasta, const TRitmo& ritmo);
+    void cargo_lineas_notas(int desde, int hasta, const TRitmo& ritmo);
+    void verifico_documento(TDocumento& documento, TCodigosComando& codigos);
+    void agrego_error(TDocumento& documento, int tipo, const QString& nombre);
+
+    DBConn* fact_;
+};

@@ -1,0 +1,283 @@
+// The search: the documents of a date range that are not exported yet, with
+// their lines, and every accounting code found missing on the way.
+#include "modelo_lumo.h"
+
+#include "OrvQuery.h"
+#include "lista_sql.h"
+
+#include <QHash>
+
+namespace {
+// The first instant after the range, so that documents stamped with a time
+// of day on the last day are selected too. The day after 31/12/9999 has no
+// literal a database reads: that day ends at its last second instead.
+TDateTime fin_del_rango(TDateTime hasta)
+{
+    const TDateTime ultimo_dia = EncodeDate(9999, 12, 31);
+    return hasta < ultimo_dia ? hasta + 1 : ultimo_dia + 1 - 1.0 / 86400;
+}
+
+// What makes a document of a table part of the search: not exported, in the
+// range, not annulled, with a code.
+QStringList condiciones_seleccion(const TOrvQuery& consulta, TDateTime desde, TDateTime hasta)
+{
+    return {QStringLiteral("(id_exportacion<=0 or id_exportacion is NULL)"),
+            QStringLiteral("and fecha>=") + consulta.fecha_sql(desde),
+            QStringLiteral("and fecha<") + consulta.fecha_sql(fin_del_rango(hasta)),
+            QStringLiteral("and (anulada=0 or anulada is NULL)"),
+            QStringLiteral("and codigo>0")};
+}
+
+// The documents of a table that the search selects, in code order.
+QStringList lineas_seleccion(const QString& tabla, const QStringList& condiciones)
+{
+    return QStringList{QStringLiteral("select * from ") + tabla + QStringLiteral(" where ")} + condiciones
+           + QStringList{QStringLiteral("order by codigo")};
+}
+
+// Lines are read for this many documents at a time: the driver holds a
+// statement's whole result, and all the lines at once would weigh.
+constexpr int kDocumentosPorTanda = 1000;
+
+// The codes of the documents from desde up to hasta, as a list for "in".
+QString lista_codigos(const TDocumentos& documentos, int desde, int hasta)
+{
+    QList<int> codigos;
+    for (int i = desde; i < hasta; ++i)
+        codigos << documentos.get_item(i)->codigo;
+    return lista_sql(codigos);
+}
+
+// Where a header's columns stand, looked up once a statement at its first row
+// in the order they are read.
+struct CamposCabecera {
+    explicit CamposCabecera(const TOrvQuery& consulta, int tipo_doc)
+        : tipo(consulta.FieldIndex(QStringLiteral("tipo"))),
+          codigo(consulta.FieldIndex(QStringLiteral("codigo"))),
+          numero(consulta.FieldIndex(QStringLiteral("numero"))),
+          cliente(consulta.FieldIndex(QStringLiteral("cliente"))),
+          fecha(consulta.FieldIndex(QStringLiteral("fecha"))),
+          moneda(consulta.FieldIndex(QStringLiteral("moneda"))),
+          plazo(tipo_doc == kFactura ? consulta.FieldIndex(QStringLiteral("plazo")) : -1),
+          transporte(tipo_doc == kFactura ? consulta.FieldIndex(QStringLiteral("transporte")) : -1)
+    {
+    }
+
+    void copio(const TOrvQuery& consulta, TDocumento& documento) const
+    {
+        documento.tipo = consulta.FieldByIndex(tipo).AsInteger();
+        documento.codigo = consulta.FieldByIndex(codigo).AsInteger();
+        documento.numero = consulta.FieldByIndex(numero).AsString();
+        documento.cliente = consulta.FieldByIndex(cliente).AsString();
+        documento.fecha = consulta.FieldByIndex(fecha).AsDateTime();
+        documento.moneda = consulta.FieldByIndex(moneda).AsInteger();
+        if (plazo >= 0) {
+            documento.plazo = consulta.FieldByIndex(plazo).AsInteger();
+            documento.transporte = consulta.FieldByIndex(transporte).AsString();
+        }
+    }
+
+    int tipo, codigo, numero, cliente, fecha, moneda, plazo, transporte;
+};
+
+// Where a kind's lines are and which of their columns are read: the document
+// they belong to, the invoice line a note's line points at or an invoice's
+// concept, the amount and the text (each looked up once a statement).
+struct TablaLineas {
+    QLatin1StringView tabla, documento, orden, factura, renglon, concepto, importe;
+};
+constexpr TablaLineas kLineasFactura{QLatin1StringView("C0000015"), QLatin1StringView("factura"),
+                                     QLatin1StringView("renglon"), {}, {}, QLatin1StringView("concepto"),
+                                     QLatin1StringView("importe")};
+constexpr TablaLineas kLineasNota{QLatin1StringView("C0000023"), QLatin1StringView("contado"),
+                                  QLatin1StringView("item"), QLatin1StringView("factura"),
+                                  QLatin1StringView("ren_factura"), {}, QLatin1StringView("valor")};
+
+// A column's position, or -1 for a column the kind does not read.
+int posicion(const TOrvQuery& consulta, QLatin1StringView columna)
+{
+    return columna.isEmpty() ? -1 : consulta.FieldIndex(columna);
+}
+
+qint64 clave_linea(int factura, int renglon)
+{
+    return (qint64(factura) << 32) | quint32(renglon);
+}
+
+// The first document from desde on whose code is not below codigo.
+int busco_documento(const TDocumentos& documentos, int desde, int hasta, int codigo)
+{
+    while (desde < hasta && documentos.get_item(desde)->codigo < codigo)
+        ++desde;
+    return desde;
+}
+
+// The lines of the documents from desde up to hasta (one set, in code order)
+// in one statement, in the same order, each given to every document of its
+// code. A note's line takes its concept from conceptos_notas.
+void cargo_lineas(TDocumentos& documentos, int desde, int hasta, TOrvQuery& consulta, const TablaLineas& tabla,
+                  const QHash<qint64, int>& conceptos_notas, const TRitmo& ritmo)
+{
+    consulta.preparo({QStringLiteral("select * from ") + tabla.tabla + QStringLiteral(" where "),
+                      tabla.documento + QStringLiteral(" in ") + lista_codigos(documentos, desde, hasta),
+                      QStringLiteral("order by ") + tabla.documento + QStringLiteral(", ") + tabla.orden});
+    consulta.setActive(true);
+    if (consulta.Eof())
+        return;
+    const int documento = posicion(consulta, tabla.documento);
+    const int factura = posicion(consulta, tabla.factura);
+    const int renglon = posicion(consulta, tabla.renglon);
+    const int concepto = posicion(consulta, tabla.concepto);
+    const int importe = posicion(consulta, tabla.importe);
+    const int descripcion = consulta.FieldIndex(QStringLiteral("descripcion"));
+    int actual = desde;
+    for (; !consulta.Eof(); consulta.Next()) {
+        const int codigo = consulta.FieldByIndex(documento).AsInteger();
+        actual = busco_documento(documentos, actual, hasta, codigo);
+        for (int i = actual; i < hasta && documentos.get_item(i)->codigo == codigo; ++i) {
+            TLineaDocumento* linea = documentos.get_item(i)->lineas.add();
+            linea->concepto = concepto >= 0 ? consulta.FieldByIndex(concepto).AsInteger()
+                                            : conceptos_notas.value(clave_linea(consulta.FieldByIndex(factura).AsInteger(),
+                                                                                consulta.FieldByIndex(renglon).AsInteger()));
+            linea->importe = consulta.FieldByIndex(importe).AsFloat();
+            linea->descripcion = consulta.FieldByIndex(descripcion).AsString();
+        }
+        ritmo.pulsa();
+    }
+}
+}  // namespace
+
+// The list of the last search goes with the search: nothing of it stays.
+void TModeloLumo::busco(TDateTime desde, TDateTime hasta, bool facturas, bool notas, TCodigosComando& codigos,
+                        const TRitmo& ritmo)
+{
+    nro_id = 0;
+    documentos.Clear();
+    if (facturas)
+        cargo_facturas(desde, hasta, codigos, ritmo);
+    if (notas)
+        cargo_notas(desde, hasta, codigos, ritmo);
+}
+
+void TModeloLumo::cargo_facturas(TDateTime desde, TDateTime hasta, TCodigosComando& codigos, const TRitmo& ritmo)
+{
+    recorro_documentos(kFactura, desde, hasta, codigos, ritmo);
+}
+
+void TModeloLumo::cargo_notas(TDateTime desde, TDateTime hasta, TCodigosComando& codigos, const TRitmo& ritmo)
+{
+    recorro_documentos(kNota, desde, hasta, codigos, ritmo);
+}
+
+// The headers, then the lines of all of them in one statement, then the codes
+// of each document in order. A document whose loading fails leaves the
+// collection: a half-loaded document must never be listed as ready to export.
+void TModeloLumo::recorro_documentos(int tipo_doc, TDateTime desde, TDateTime hasta, TCodigosComando& codigos,
+                                     const TRitmo& ritmo)
+{
+    ritmo.avanza(0);
+    const int primero = documentos.Count();
+    int completos = primero;
+    try {
+        const QString tabla = tabla_documento(tipo_doc);
+        const QStringList condiciones = condiciones_seleccion(*cons, desde, hasta);
+        cons->preparo(lineas_seleccion(tabla, condiciones));
+        cons->setActive(true);
+        const int total = cons->RecordCount();
+        if (!cons->Eof()) {
+            const CamposCabecera campos(*cons, tipo_doc);
+            for (; !cons->Eof(); cons->Next()) {
+                TDocumento* documento = documentos.add();
+                documento->tipo_doc = tipo_doc;
+                campos.copio(*cons, *documento);
+                ritmo.pulsa();
+            }
+        }
+        for (int inicio = primero; inicio < documentos.Count(); inicio += kDocumentosPorTanda) {
+            const int fin = qMin(inicio + kDocumentosPorTanda, documentos.Count());
+            if (tipo_doc == kFactura)
+                cargo_lineas_facturas(inicio, fin, ritmo);
+            else
+                cargo_lineas_notas(inicio, fin, ritmo);
+        }
+
+        QStringList clientes;
+        QList<int> conceptos;
+        for (int i = primero; i < documentos.Count(); ++i) {
+            const TDocumento* documento = documentos.get_item(i);
+            clientes << documento->cliente;
+            for (int l = 0; l < documento->lineas.Count(); ++l)
+                conceptos << documento->lineas.get_item(l)->concepto;
+        }
+        codigos.leo_clientes(clientes);
+        codigos.leo_conceptos(conceptos);
+
+        for (; completos < documentos.Count(); ++completos) {
+            verifico_documento(*documentos.get_item(completos), codigos);
+            const int leidos = completos - primero + 1;
+            ritmo.avanza(int(qint64(leidos) * 100 / qMax(total, leidos)));
+        }
+    } catch (const std::exception&) {
+        while (documentos.Count() > completos)
+            documentos.Delete(documentos.Count() - 1);
+        throw;
+    }
+}
+
+// The documents are in code order, and so are their lines: both are walked side by side.
+void TModeloLumo::cargo_lineas_facturas(int desde, int hasta, const TRitmo& ritmo)
+{
+    cargo_lineas(documentos, desde, hasta, *cons1, kLineasFactura, {}, ritmo);
+}
+
+// A note line takes the concept of the invoice line it points at (0 when there
+// is none): those concepts come first, in one statement.
+void TModeloLumo::cargo_lineas_notas(int desde, int hasta, const TRitmo& ritmo)
+{
+    contables.cons2->preparo({QStringLiteral("select l.factura, l.renglon, l.concepto from C0000015 l, C0000023 n where "),
+                    QStringLiteral("l.factura=coalesce(n.factura, 0) and l.renglon=coalesce(n.ren_factura, 0)"),
+                    QStringLiteral("and n.contado in ") + lista_codigos(documentos, desde, hasta)});
+    contables.cons2->setActive(true);
+    QHash<qint64, int> conceptos;
+    if (!contables.cons2->Eof()) {
+        const int factura = contables.cons2->FieldIndex(QStringLiteral("factura"));
+        const int renglon = contables.cons2->FieldIndex(QStringLiteral("renglon"));
+        const int concepto = contables.cons2->FieldIndex(QStringLiteral("concepto"));
+        for (; !contables.cons2->Eof(); contables.cons2->Next()) {
+            // The first row of an invoice line wins, as in its own lookup.
+            const qint64 clave = clave_linea(contables.cons2->FieldByIndex(factura).AsInteger(), contables.cons2->FieldByIndex(renglon).AsInteger());
+            if (!conceptos.contains(clave))
+                conceptos.insert(clave, contables.cons2->FieldByIndex(concepto).AsInteger());
+            ritmo.pulsa();
+        }
+    }
+    cargo_lineas(documentos, desde, hasta, *cons1, kLineasNota, conceptos, ritmo);
+}
+
+// The customer's error comes before the document type's, then the lines' in
+// their order.
+void TModeloLumo::verifico_documento(TDocumento& documento, TCodigosComando& codigos)
+{
+    if (falta_codigo(codigos.codigo_contable_cliente(documento.cliente)))
+        agrego_error(documento, kErrorCliente, documento.cliente);
+    if (codigos.codigo_externo_tipo(documento.tipo).isEmpty())
+        agrego_error(documento, kErrorTipoDocumento,
+                     QStringLiteral("No se definio codigo contable del Documento ") + codigos.nombre_tipo(documento.tipo));
+    for (int i = 0; i < documento.lineas.Count(); ++i) {
+        const int concepto = documento.lineas.get_item(i)->concepto;
+        if (!falta_codigo(codigos.codigo_contable_concepto(concepto)))
+            continue;
+        const QString nombre = codigos.nombre_concepto(concepto);
+        // An invoice names each uncoded concept once, a note once for every line that has it.
+        if (documento.tipo_doc == kNota || !documento.errores.esta_error(kErrorConcepto, nombre))
+            agrego_error(documento, kErrorConcepto, nombre);
+    }
+}
+
+void TModeloLumo::agrego_error(TDocumento& documento, int tipo, const QString& nombre)
+{
+    TError* error = documento.errores.add();
+    error->id = ++nro_id;
+    error->tipo = tipo;
+    error->nombre = nombre;
+}

@@ -1,0 +1,165 @@
+// "Buscar" through the main window: what the window reads, shows and holds
+// still while the model searches.
+#include "Funciones.h"
+#include "SuiteLumo.h"
+
+#include <QCheckBox>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+class BusquedaEnLaVentana : public VentanaSuite {
+protected:
+    // The documents' customer has its code: only what a test breaks makes errors.
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(VentanaSuite::SetUp());
+        suite->ejecuto({"insert into " + suite->depo + ".DUA00004 (codigo, nombre, cod_ext_lumo) values "
+                                                       "('1', 'CON CODIGO', '4.1')"});
+    }
+
+    QList<int> codigos() const
+    {
+        QList<int> lista;
+        for (int i = 0; i < ventana.modelo->documentos.Count(); ++i)
+            lista << ventana.modelo->documentos.get_item(i)->codigo;
+        return lista;
+    }
+
+    void marco(const QString& nombre, bool tildado) { ventana.findChild<QCheckBox*>(nombre)->setChecked(tildado); }
+
+    QProgressBar* barra() { return ventana.findChild<QProgressBar*>(QStringLiteral("barra")); }
+};
+}  // namespace
+
+// Each kind only when its box is ticked; with neither the list empties.
+TEST_F(BusquedaEnLaVentana, EachKindIsListedOnlyWhenItsBoxIsTicked)
+{
+    suite->factura(1, "2024-03-05");
+    suite->nota(2, "2024-03-05");
+    const struct {
+        bool facturas, notas;
+        QStringList numeros;
+    } casos[] = {{true, true, {"F1", "N2"}}, {true, false, {"F1"}}, {false, true, {"N2"}}, {false, false, {}}};
+    for (const auto& caso : casos) {
+        marco(QStringLiteral("facturas"), caso.facturas);
+        marco(QStringLiteral("notas"), caso.notas);
+        busco(ventana, QStringLiteral("01/03/2024"), QStringLiteral("31/03/2024"));
+        QStringList numeros;
+        for (int fila = 0; fila < lista(ventana)->topLevelItemCount(); ++fila)
+            numeros << lista(ventana)->topLevelItem(fila)->text(1);
+        EXPECT_EQ(numeros, caso.numeros);
+    }
+}
+
+TEST_F(BusquedaEnLaVentana, AnInvalidDateChangesNothing)
+{
+    suite->factura(1, "2024-03-05");
+    busco(ventana, QStringLiteral("01/03/2024"), QStringLiteral("31/03/2024"));
+    ASSERT_EQ(ventana.modelo->documentos.Count(), 1);
+    suite->factura(2, "2024-03-06");
+
+    const struct {
+        QString desde, hasta, mensaje;
+    } casos[] = {
+        {QStringLiteral("32/03/2024"), QStringLiteral("31/03/2024"), QStringLiteral("Fecha desde incorrecta")},
+        {QStringLiteral("01/03/2024"), QStringLiteral("  /  /    "), QStringLiteral("Fecha hasta incorrecta")},
+        // A year of two digits is not the first century's.
+        {QStringLiteral("01/03/24"), QStringLiteral("31/03/2024"), QStringLiteral("Fecha desde incorrecta")},
+        {QStringLiteral("01/03/2024"), QStringLiteral("31/03/24"), QStringLiteral("Fecha hasta incorrecta")},
+    };
+    for (const auto& caso : casos) {
+        scriptedDialogs().clear();
+        busco(ventana, caso.desde, caso.hasta);
+        EXPECT_EQ(scriptedDialogs().last("error"), caso.mensaje);
+        EXPECT_EQ(codigos(), QList<int>{1});
+        EXPECT_EQ(lista(ventana)->topLevelItemCount(), 1);
+        EXPECT_TRUE(barra()->isHidden());
+    }
+}
+
+TEST_F(BusquedaEnLaVentana, AShortYearTypedIntoTheMaskIsRefused)
+{
+    const struct {
+        const char* edit;
+        QString mensaje;
+    } casos[] = {{"desde", QStringLiteral("Fecha desde incorrecta")}, {"hasta", QStringLiteral("Fecha hasta incorrecta")}};
+    for (const auto& caso : casos) {
+        busco(ventana, QStringLiteral("01/03/2024"), QStringLiteral("31/03/2024"));
+        scriptedDialogs().clear();
+        auto* fecha = ventana.findChild<QLineEdit*>(QLatin1String(caso.edit));
+        fecha->clear();
+        fecha->setCursorPosition(0);
+        QTest::keyClicks(fecha, QStringLiteral("011226"));
+        ASSERT_EQ(fecha->text().trimmed(), QStringLiteral("01/12/26"));
+
+        ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->click();
+
+        EXPECT_EQ(scriptedDialogs().last("error"), caso.mensaje);
+    }
+}
+
+// Rows are made before their names are looked up: a name that cannot be read
+// leaves its column empty, never a list that differs from the collection.
+TEST_F(BusquedaEnLaVentana, AListWhoseNamesCannotBeReadStillShowsEveryDocument)
+{
+    suite->factura(1, "2024-03-05");
+    suite->factura(2, "2024-03-06");
+    suite->ejecuto({"drop table " + suite->aduana + ".D0000010"});
+
+    busco(ventana, QStringLiteral("01/03/2024"), QStringLiteral("31/03/2024"));
+
+    EXPECT_TRUE(scriptedDialogs().last("error").contains(QStringLiteral("D0000010"), Qt::CaseInsensitive))
+        << scriptedDialogs().last("error").toStdString();
+    EXPECT_EQ(codigos(), (QList<int>{1, 2}));
+    ASSERT_EQ(lista(ventana)->topLevelItemCount(), 2);
+    EXPECT_EQ(lista(ventana)->topLevelItem(0)->text(1), QStringLiteral("F1"));
+    EXPECT_EQ(lista(ventana)->topLevelItem(1)->text(1), QStringLiteral("F2"));
+    EXPECT_EQ(lista(ventana)->topLevelItem(1)->checkState(0), Qt::Checked);
+}
+
+TEST_F(BusquedaEnLaVentana, CommandsWaitAndTheBarAdvancesWhileTheSearchRuns)
+{
+    for (int codigo = 1; codigo <= 4; ++codigo)
+        suite->factura(codigo, "2024-03-05");
+    marco(QStringLiteral("notas"), false);
+    QList<int> avances;
+    QObject::connect(barra(), &QProgressBar::valueChanged, [&](int valor) { avances << valor; });
+    bool comandos_libres = true;
+    bool barra_visible = false;
+    // Runs inside the search, when it lets window messages through.
+    QTimer::singleShot(0, [&] {
+        comandos_libres = ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->isEnabled()
+                          || ventana.findChild<QAbstractButton*>(QStringLiteral("btnGenerarArchivo"))->isEnabled()
+                          || ventana.findChild<QAbstractButton*>(QStringLiteral("btnConfiguracion"))->isEnabled()
+                          || lista(ventana)->isEnabled();
+        barra_visible = !barra()->isHidden();
+    });
+
+    busco(ventana, QStringLiteral("01/03/2024"), QStringLiteral("31/03/2024"));
+
+    EXPECT_FALSE(comandos_libres);
+    EXPECT_TRUE(barra_visible);
+    EXPECT_EQ(avances, (QList<int>{25, 50, 75, 100}));
+    EXPECT_TRUE(barra()->isHidden());
+    EXPECT_TRUE(ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->isEnabled());
+    EXPECT_TRUE(lista(ventana)->isEnabled());
+}
+
+TEST_F(BusquedaEnLaVentana, AFailedStatementKeepsWhatWasLoadedListed)
+{
+    suite->factura(1, "2024-03-05");
+    suite->factura(2, "2024-03-06");
+    suite->nota(3, "2024-03-07");
+    suite->ejecuto({"drop table " + suite->fact + ".C0000023"});
+
+    busco(ventana, QStringLiteral("01/03/2024"), QStringLiteral("31/03/2024"));
+
+    EXPECT_TRUE(scriptedDialogs().last("error").contains(QStringLiteral("C0000023"), Qt::CaseInsensitive))
+        << scriptedDialogs().last("error").toStdString();
+    EXPECT_EQ(codigos(), (QList<int>{1, 2}));
+    EXPECT_EQ(lista(ventana)->topLevelItemCount(), 2);
+    EXPECT_TRUE(barra()->isHidden());
+    EXPECT_TRUE(ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->isEnabled());
+}
