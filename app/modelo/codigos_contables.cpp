@@ -52,6 +52,17 @@ QString motivo_rechazo(TOrvQuery& consulta, const ColumnaCodigo& columna, const 
     return QStringLiteral("la base de ") + columna.base + QStringLiteral(" no acepto el codigo ") + codigo
            + QStringLiteral(": ") + texto_error(error);
 }
+
+// Runs the update that stores a typed code: empty when it ran, else why not.
+QString ejecuto_guardado(TOrvQuery& consulta, const ColumnaCodigo& columna, const QString& codigo)
+{
+    try {
+        consulta.ExecSQL();
+    } catch (const std::exception& error) {
+        return motivo_rechazo(consulta, columna, codigo, error);
+    }
+    return {};
+}
 }  // namespace
 
 bool falta_codigo(const QString& codigo)
@@ -213,14 +224,8 @@ QString TCodigosContables::seteo_codigo_contable_cliente(const QString& cliente,
     consGene->preparo({QStringLiteral("update DUA00004"),
                        QStringLiteral("set cod_ext_lumo=") + consGene->StrQuoted(codigo),
                        QStringLiteral("where nombre=") + consGene->StrQuoted(cliente)});
-    try {
-        consGene->ExecSQL();
-    } catch (const std::exception& error) {
-        return motivo_rechazo(*consGene, {QStringLiteral("DUA00004"), QStringLiteral("cod_ext_lumo"),
-                                          QStringLiteral("Deposito")},
-                              codigo, error);
-    }
-    return {};
+    return ejecuto_guardado(*consGene, {QStringLiteral("DUA00004"), QStringLiteral("cod_ext_lumo"), QStringLiteral("Deposito")},
+                            codigo);
 }
 
 // A name borne by several concepts does not say which one the code is for, and
@@ -237,12 +242,6 @@ QString TCodigosContables::seteo_codigo_contable_concepto(const QString& nombre,
     consDatos->preparo({QStringLiteral("update C0000010"),
                         QStringLiteral("set codext=") + consDatos->StrQuoted(codigo),
                         QStringLiteral("where codigo=") + QString::number(conceptos.first())});
-    try {
-        consDatos->ExecSQL();
-    } catch (const std::exception& error) {
-        return motivo_rechazo(*consDatos, {QStringLiteral("C0000010"), QStringLiteral("codext"),
-                                           QStringLiteral("Facturacion")},
-                              codigo, error);
-    }
-    return {};
+    return ejecuto_guardado(*consDatos, {QStringLiteral("C0000010"), QStringLiteral("codext"), QStringLiteral("Facturacion")},
+                            codigo);
 }
