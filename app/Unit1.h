@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <QWidget>
 #include <memory>
-#include <optional>
 
 class QMenu;
 class QModelIndex;
@@ -32,9 +31,9 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Start-up: connections, then the model with its queries and modules. The arguments are the whole
-    // command line, program name first. False once the failure has been shown:
-    // the program must then end.
+    // Start-up: connections, then the model with its queries and modules. The
+    // arguments are the whole command line, program name first. False once the
+    // failure has been shown: the program must then end.
     bool FormCreate(const QStringList& argumentos);
 
     // The warehouse alias chosen by "/ALIAS_DEPO=alias" among the arguments

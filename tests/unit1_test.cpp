@@ -176,6 +176,23 @@ TEST_F(VentanaPrincipal, StartUpOpensTheThreeDatabasesAndItsModules)
     EXPECT_EQ(scalarOn(kMariaDbAlias, QStringLiteral("select count(*) from unit1_aduana.D0000010")), QStringLiteral("25"));
 }
 
+// The connections live as long as the window that opened them, and the
+// process-wide variables never name a connection that is gone.
+TEST_F(VentanaPrincipal, TheConnectionsGoWithTheWindowThatOpenedThem)
+{
+    {
+        TForm1 otra;
+        ASSERT_TRUE(otra.FormCreate(suite->argumentos()));
+        for (DBConn* conexion : {db_fact, db_depo, db_aduana}) {
+            ASSERT_NE(conexion, nullptr);
+            EXPECT_TRUE(conexion->IsConnected());
+        }
+    }
+    EXPECT_EQ(db_fact, nullptr);
+    EXPECT_EQ(db_depo, nullptr);
+    EXPECT_EQ(db_aduana, nullptr);
+}
+
 TEST_F(VentanaPrincipal, EachFailedConnectionIsReportedWithItsAlias)
 {
     struct Caso {

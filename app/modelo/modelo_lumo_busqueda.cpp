@@ -147,7 +147,7 @@ void cargo_lineas(TDocumentos& documentos, int desde, int hasta, TOrvQuery& cons
 }
 }  // namespace
 
-// The list of the last search goes with the search: nothing of it stays.
+// A search replaces the documents and errors of the last one: nothing of it stays.
 void TModeloLumo::busco(TDateTime desde, TDateTime hasta, bool facturas, bool notas, TCodigosComando& codigos,
                         const TRitmo& ritmo)
 {
