@@ -193,17 +193,22 @@ TEST_F(Busqueda, ErrorsAreNumberedAcrossDocumentsAndFromOneInEachSearch)
     }
 }
 
-TEST_F(Busqueda, ATypeCodeOfBlanksIsACodeAndAnEmptyOneIsNot)
+// The export writes no document without its type's code: blanks are no code.
+TEST_F(Busqueda, ATypeCodeOfBlanksIsMissingLikeAnEmptyOrNullOne)
 {
     suite->factura(1, "2024-03-05", "CON CODIGO", 904);
     suite->factura(2, "2024-03-05", "CON CODIGO", 905);
+    suite->factura(3, "2024-03-05", "CON CODIGO", 903);
+    suite->factura(4, "2024-03-05", "CON CODIGO", 901);
     suite->ejecuto({"insert into " + f() + "IMPR0005 (codigo, nombre, tipo, cod_ext) values "
                                            "(904, 'BLANCOS', 'F', '  '), (905, 'VACIO', 'F', '')"});
 
     busco();
 
-    EXPECT_EQ(errores(0), QStringList());
-    EXPECT_EQ(errores(1), QStringList{QStringLiteral("1 0 No se definio codigo contable del Documento VACIO")});
+    EXPECT_EQ(errores(0), QStringList{QStringLiteral("1 0 No se definio codigo contable del Documento BLANCOS")});
+    EXPECT_EQ(errores(1), QStringList{QStringLiteral("2 0 No se definio codigo contable del Documento VACIO")});
+    EXPECT_EQ(errores(2), QStringList{QStringLiteral("3 0 No se definio codigo contable del Documento SIN CODIGO")});
+    EXPECT_EQ(errores(3), QStringList());
 }
 
 TEST_F(Busqueda, AnInvoiceNamesAnUncodedConceptOnceANoteOnEveryLine)

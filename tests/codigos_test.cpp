@@ -224,12 +224,17 @@ TEST_F(Codigos, ANameThatNamesNoRowOrTwoConceptsStoresNothing)
         QString (TCodigosContables::*seteo)(const QString&, const QString&);
         QString nombre;
     } casos[] = {
-        {QStringLiteral("el cliente NADIE no existe en la base de Deposito"), &TCodigosContables::seteo_codigo_contable_cliente,
-         QStringLiteral("NADIE")},
-        {QStringLiteral("el concepto no se encontro: 57 no existe en la base de Facturacion"),
+        {QStringLiteral("el cliente NADIE no existe en la base de Deposito. Desde aqui no se le puede dar codigo: "
+                        "hay que ingresar ese cliente en Deposito, o corregir el cliente del documento en Facturacion, "
+                        "y volver a buscar"),
+         &TCodigosContables::seteo_codigo_contable_cliente, QStringLiteral("NADIE")},
+        {QStringLiteral("el concepto no se encontro: 57 no existe en la base de Facturacion. Desde aqui no se le puede "
+                        "dar codigo: hay que ingresar ese concepto en Facturacion, o corregir la linea del documento "
+                        "que lo usa, y volver a buscar"),
          &TCodigosContables::seteo_codigo_contable_concepto, QStringLiteral("no se encontro: 57")},
         {QStringLiteral("hay 2 conceptos con el nombre FLETE en la base de Facturacion: "
-                        "no se sabe a cual corresponde el codigo"),
+                        "no se sabe a cual corresponde el codigo. Desde aqui no se le puede dar codigo: "
+                        "hay que dar en Facturacion a cada uno un nombre distinto, o su codigo, y volver a buscar"),
          &TCodigosContables::seteo_codigo_contable_concepto, QStringLiteral("FLETE")},
     };
     for (const auto& caso : casos)

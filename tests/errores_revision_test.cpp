@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QDir>
+#include <QFile>
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 
@@ -68,13 +69,17 @@ protected:
         return textos;
     }
 
+    bool gris(int fila)
+    {
+        QStyleOptionViewItem opcion;
+        ventana.docsCustomDrawItem(opcion, docs()->model()->index(fila, 2));
+        return opcion.backgroundBrush.color() == QColor(0xC0C0C0);
+    }
+
     bool marcada_sin_errores(int fila)
     {
         QTreeWidgetItem* item = docs()->topLevelItem(fila);
-        QStyleOptionViewItem opcion;
-        ventana.docsCustomDrawItem(opcion, docs()->model()->index(fila, 2));
-        return item->checkState(0) == Qt::Checked && TForm1::sangria(item) == 0
-               && opcion.backgroundBrush.color() != QColor(0xC0C0C0);
+        return item->checkState(0) == Qt::Checked && TForm1::sangria(item) == 0 && !gris(fila);
     }
 
     QString codigo_cliente(const QString& codigo)
@@ -223,7 +228,9 @@ TEST_F(RevisionErrores, AnUpdateThatFailsKeepsItsError)
          QStringLiteral("el codigo 1234567890123 tiene 13 caracteres y la base de Deposito admite hasta 12")},
         // No concept bears the name, so no concept receives the code.
         {kBeta14, QStringLiteral("Z9"), QStringLiteral("2:no se encontro: 57"),
-         QStringLiteral("el concepto no se encontro: 57 no existe en la base de Facturacion")},
+         QStringLiteral("el concepto no se encontro: 57 no existe en la base de Facturacion. Desde aqui no se le "
+                        "puede dar codigo: hay que ingresar ese concepto en Facturacion, o corregir la linea del "
+                        "documento que lo usa, y volver a buscar")},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.error.toStdString());
@@ -328,18 +335,22 @@ TEST_F(RevisionErrores, AnErrorStaysUntilTheCodeTheExportReadsIsStoredAndTheUser
     const QStringList errores_acme = {QStringLiteral("1:ACME SA"), QStringLiteral("2:FLETE")};
     ASSERT_EQ(errores(0), errores_contado);
     ASSERT_EQ(errores(1), errores_acme);
+    const QString sin_cliente = QStringLiteral(
+        "el cliente Cliente Contado no existe en la base de Deposito. Desde aqui no se le puede dar codigo: hay que "
+        "ingresar ese cliente en Deposito, o corregir el cliente del documento en Facturacion, y volver a buscar");
     const struct {
         int fila;
         QStringList codigos;
         QString aviso;
     } casos[] = {
-        {0, {QStringLiteral("4.1")}, QStringLiteral("el cliente Cliente Contado no existe en la base de Deposito")},
+        {0, {QStringLiteral("4.1")}, sin_cliente},
         {1, {QStringLiteral("   ")}, QStringLiteral("el codigo ingresado para ACME SA esta en blanco")},
         {1, {QStringLiteral("1234567890123")},
          QStringLiteral("el codigo 1234567890123 tiene 13 caracteres y la base de Deposito admite hasta 12")},
         {1, {QString(), QStringLiteral("5.9")},
          QStringLiteral("hay 2 conceptos con el nombre FLETE en la base de Facturacion: "
-                        "no se sabe a cual corresponde el codigo")},
+                        "no se sabe a cual corresponde el codigo. Desde aqui no se le puede dar codigo: "
+                        "hay que dar en Facturacion a cada uno un nombre distinto, o su codigo, y volver a buscar")},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.aviso.toStdString());
@@ -358,8 +369,7 @@ TEST_F(RevisionErrores, AnErrorStaysUntilTheCodeTheExportReadsIsStoredAndTheUser
         escribo_codigos(ventana, {QStringLiteral("4.1")});
         acepto(ventana);
     });
-    EXPECT_EQ(scriptedDialogs().last(QStringLiteral("error")),
-              QStringLiteral("el cliente Cliente Contado no existe en la base de Deposito"));
+    EXPECT_EQ(scriptedDialogs().last(QStringLiteral("error")), sin_cliente);
     EXPECT_EQ(codigo_cliente("1"), QString());
     EXPECT_EQ(codigo_concepto(100), QString());
     EXPECT_EQ(codigo_concepto(101), QStringLiteral("[5.1]"));
@@ -371,4 +381,67 @@ TEST_F(RevisionErrores, AnErrorStaysUntilTheCodeTheExportReadsIsStoredAndTheUser
     EXPECT_TRUE(QDir(carpeta.path()).isEmpty());
     EXPECT_EQ(scriptedDialogs().count(QStringLiteral("information")), 0);
     EXPECT_EQ(suite->valor("select sum(id_exportacion) from " + f + "C1000014"), QStringLiteral("0"));
+}
+
+// A type code of blanks is no code: the export would refuse the document, so
+// the search lists it with its error and the others go on to the file.
+TEST_F(RevisionErrores, ADocumentTypeCodeOfBlanksIsListedAsAnErrorAndTheOthersExport)
+{
+    const QString f = suite->fact + QLatin1Char('.');
+    suite->ejecuto({
+        "insert into " + f + "IMPR0005 (codigo, nombre, tipo, cod_ext) values (904, 'TIPO BLANCO', 'F', '   ')",
+        "insert into " + f + "C1000014 values "
+                             "(30, 901, '30', 'BETA', '2024-03-10', 858, 0, '', 0, 0), "
+                             "(31, 904, '31', 'BETA', '2024-03-11', 858, 0, '', 0, 0), "
+                             "(32, 901, '32', 'BETA', '2024-03-12', 858, 0, '', 0, 0)",
+        "insert into " + f + "C0000015 values (30, 1, 200, 1, 'a'), (31, 1, 200, 1, 'a'), (32, 1, 200, 1, 'a')",
+    });
+    QTemporaryDir carpeta;
+    ASSERT_TRUE(carpeta.isValid());
+    graba_string(QStringLiteral("DIRECTORIO"), carpeta.path() + QLatin1Char('/'));
+    busco(ventana, QStringLiteral("01/03/2024"), QStringLiteral("31/03/2024"));
+    ASSERT_EQ(docs()->topLevelItemCount(), 3);
+    const QStringList error_tipo = {QStringLiteral("0:No se definio codigo contable del Documento TIPO BLANCO")};
+    EXPECT_EQ(errores(1), error_tipo);
+    EXPECT_EQ(docs()->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(TForm1::sangria(docs()->topLevelItem(1)), 1);
+    EXPECT_TRUE(gris(1));
+    EXPECT_TRUE(marcada_sin_errores(0));
+    EXPECT_TRUE(marcada_sin_errores(2));
+
+    // The review shows the error and says where a type's code is set.
+    selecciono(1);
+    uso_menu("VerErrores1", [](QDialog& ventana) {
+        ASSERT_EQ(filas(ventana)->topLevelItemCount(), 1);
+        EXPECT_EQ(filas(ventana)->topLevelItem(0)->text(0), QStringLiteral("Tipo de Documento"));
+        EXPECT_EQ(filas(ventana)->topLevelItem(0)->text(1),
+                  QStringLiteral("No se definio codigo contable del Documento TIPO BLANCO"));
+        escribo_codigos(ventana, {QStringLiteral("TB")});
+        acepto(ventana);
+    });
+    EXPECT_EQ(scriptedDialogs().last(QStringLiteral("error")),
+              QStringLiteral("el codigo de un tipo de documento se ingresa en Configuracion, Documentos"));
+    EXPECT_EQ(errores(1), error_tipo);
+    EXPECT_EQ(docs()->topLevelItem(1)->checkState(0), Qt::Unchecked);
+
+    // Even ticked by hand it stays out, and nothing stops the others.
+    docs()->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    scriptedDialogs().clear();
+    ventana.findChild<QAbstractButton*>(QStringLiteral("btnGenerarArchivo"))->click();
+    EXPECT_EQ(scriptedDialogs().count(QStringLiteral("error")), 0) << scriptedDialogs().last(QStringLiteral("error")).toStdString();
+    EXPECT_EQ(scriptedDialogs().last(QStringLiteral("information")), QStringLiteral("Archivo Generado"));
+    const QStringList archivos = QDir(carpeta.path()).entryList(QDir::Files);
+    ASSERT_EQ(archivos.size(), 1);
+    QFile archivo(carpeta.filePath(archivos.first()));
+    ASSERT_TRUE(archivo.open(QIODevice::ReadOnly));
+    QStringList numeros;
+    for (const QByteArray& registro : archivo.readAll().split('\n'))
+        if (registro.startsWith('C'))
+            numeros << QString::fromLatin1(registro.mid(15, 6));
+    EXPECT_EQ(numeros, (QStringList{QStringLiteral("000030"), QStringLiteral("000032")}));
+    EXPECT_EQ(suite->valor("select group_concat(concat(codigo, '=', id_exportacion) order by codigo) from " + f
+                           + "C1000014 where codigo>=30"),
+              QStringLiteral("30=1,31=0,32=1"));
+    ASSERT_EQ(docs()->topLevelItemCount(), 1);
+    EXPECT_EQ(errores(0), error_tipo);
 }

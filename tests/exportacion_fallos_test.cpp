@@ -362,30 +362,26 @@ TEST_F(ExportacionFallos, ABlankCodeStopsTheExportBeforeAnythingIsWrittenAndName
     const QString f = suite->fact + QLatin1Char('.');
     struct Caso {
         const char* nombre;
-        QString antes_de_buscar;   // a blank-only type code passes the search
         QString despues_de_buscar;
         QString nombrados;
         QString no_nombrado;
     };
     const Caso casos[] = {
-        {"customer", {}, "update " + suite->depo + ".DUA00004 set cod_ext_lumo='   ' where nombre='ACME SA'",
+        {"customer", "update " + suite->depo + ".DUA00004 set cod_ext_lumo='   ' where nombre='ACME SA'",
          "FACTURA PRUEBA 101 (cliente); FACTURA PRUEBA 102 (cliente); FACTURA PRUEBA 103 (cliente); NOTA PRUEBA 201 (cliente)",
          {}},
-        {"document type", "update " + f + "IMPR0005 set cod_ext='  ' where codigo=901", {},
+        {"document type", "update " + f + "IMPR0005 set cod_ext='  ' where codigo=901",
          "FACTURA PRUEBA 101 (tipo de documento); FACTURA PRUEBA 102 (tipo de documento); FACTURA PRUEBA 103 (tipo de documento)",
          "201"},
-        {"concept", {}, "update " + f + "C0000010 set codext=concat(char(9), ' ') where codigo=200",
+        {"concept", "update " + f + "C0000010 set codext=concat(char(9), ' ') where codigo=200",
          "FACTURA PRUEBA 102 (concepto 200)", "101"},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nombre);
         ASSERT_NO_FATAL_FAILURE(preparo_caso());
-        if (!caso.antes_de_buscar.isEmpty())
-            suite->ejecuto({caso.antes_de_buscar});
         busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
         ASSERT_EQ(ventana.modelo->documentos.Count(), 4);
-        if (!caso.despues_de_buscar.isEmpty())
-            suite->ejecuto({caso.despues_de_buscar});
+        suite->ejecuto({caso.despues_de_buscar});
         scriptedDialogs().clear();
 
         genero();

@@ -14,7 +14,10 @@ TArchivoPendiente::TArchivoPendiente(const QString& destino, const QString& pend
 void TArchivoPendiente::creo()
 {
     if (pathTaken(destino_))
-        throw EArchivoError(QStringLiteral("El archivo ") + destino_ + QStringLiteral(" ya existe"));
+        throw EArchivoError(QStringLiteral("El archivo ") + destino_
+                            + QStringLiteral(" ya existe: hay que moverlo a otra carpeta, o poner en Configuracion, "
+                                             "Id de Exportacion, un numero de archivo que no se haya usado, "
+                                             "y volver a generar el archivo"));
     if (!archivo_.create())
         throw EArchivoError(QStringLiteral("No se pudo crear el archivo ") + destino_ + QStringLiteral(": ")
                             + archivo_.errorString());

@@ -53,6 +53,14 @@ QString motivo_rechazo(TOrvQuery& consulta, const ColumnaCodigo& columna, const 
            + QStringLiteral(": ") + texto_error(error);
 }
 
+// A name the typed code cannot be given to from here: what is wrong, and what
+// to change in the suite's own tables.
+QString sin_codigo_desde_aqui(const QString& motivo, const QString& arreglo)
+{
+    return motivo + QStringLiteral(". Desde aqui no se le puede dar codigo: hay que ") + arreglo
+           + QStringLiteral(", y volver a buscar");
+}
+
 // Runs the update that stores a typed code: empty when it ran, else why not.
 QString ejecuto_guardado(TOrvQuery& consulta, const ColumnaCodigo& columna, const QString& codigo)
 {
@@ -220,7 +228,8 @@ QString TCodigosContables::seteo_codigo_contable_cliente(const QString& cliente,
                        QStringLiteral("where nombre=") + consGene->StrQuoted(cliente)});
     consGene->setActive(true);
     if (consGene->Eof())
-        return QStringLiteral("el cliente ") + cliente + QStringLiteral(" no existe en la base de Deposito");
+        return sin_codigo_desde_aqui(QStringLiteral("el cliente ") + cliente + QStringLiteral(" no existe en la base de Deposito"),
+                                     QStringLiteral("ingresar ese cliente en Deposito, o corregir el cliente del documento en Facturacion"));
     consGene->preparo({QStringLiteral("update DUA00004"),
                        QStringLiteral("set cod_ext_lumo=") + consGene->StrQuoted(codigo),
                        QStringLiteral("where nombre=") + consGene->StrQuoted(cliente)});
@@ -234,11 +243,13 @@ QString TCodigosContables::seteo_codigo_contable_concepto(const QString& nombre,
 {
     const QVector<int> conceptos = conceptos_con_nombre(nombre);
     if (conceptos.isEmpty())
-        return QStringLiteral("el concepto ") + nombre + QStringLiteral(" no existe en la base de Facturacion");
+        return sin_codigo_desde_aqui(QStringLiteral("el concepto ") + nombre + QStringLiteral(" no existe en la base de Facturacion"),
+                                     QStringLiteral("ingresar ese concepto en Facturacion, o corregir la linea del documento que lo usa"));
     if (conceptos.size() > 1)
-        return QStringLiteral("hay %1 conceptos con el nombre %2 en la base de Facturacion: "
-                              "no se sabe a cual corresponde el codigo")
-            .arg(QString::number(conceptos.size()), nombre);
+        return sin_codigo_desde_aqui(QStringLiteral("hay %1 conceptos con el nombre %2 en la base de Facturacion: "
+                                                    "no se sabe a cual corresponde el codigo")
+                                         .arg(QString::number(conceptos.size()), nombre),
+                                     QStringLiteral("dar en Facturacion a cada uno un nombre distinto, o su codigo"));
     consDatos->preparo({QStringLiteral("update C0000010"),
                         QStringLiteral("set codext=") + consDatos->StrQuoted(codigo),
                         QStringLiteral("where codigo=") + QString::number(conceptos.first())});

@@ -255,12 +255,13 @@ void TModeloLumo::cargo_lineas_notas(int desde, int hasta, const TRitmo& ritmo)
 }
 
 // The customer's error comes before the document type's, then the lines' in
-// their order.
+// their order. A code is missing by the same rule the export checks, so a
+// listed document is never one the export refuses.
 void TModeloLumo::verifico_documento(TDocumento& documento, TCodigosComando& codigos)
 {
     if (falta_codigo(codigos.codigo_contable_cliente(documento.cliente)))
         agrego_error(documento, kErrorCliente, documento.cliente);
-    if (codigos.codigo_externo_tipo(documento.tipo).isEmpty())
+    if (falta_codigo(codigos.codigo_externo_tipo(documento.tipo)))
         agrego_error(documento, kErrorTipoDocumento,
                      QStringLiteral("No se definio codigo contable del Documento ") + codigos.nombre_tipo(documento.tipo));
     for (int i = 0; i < documento.lineas.Count(); ++i) {
