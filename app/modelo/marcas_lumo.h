@@ -43,8 +43,13 @@ enum class MarcaTanda {
 // carrying the mark afterwards is this export's own, unless it says Ninguno.
 MarcaTanda marco_tanda(TOrvQuery& consulta, const QVector<TMarcaDocumento>& tanda, int marca);
 
-// Puts each document's earlier value back where this export's mark still stands.
-void deshago_marcas(TOrvQuery& consulta, const QVector<TMarcaDocumento>& documentos, int marca);
+// Puts each document's earlier value back where the mark still stands; how
+// many documents got it back.
+int deshago_marcas(TOrvQuery& consulta, const QVector<TMarcaDocumento>& documentos, int marca);
 
-// How many of the documents are exported now.
-int cuento_marcados(TOrvQuery& consulta, const QVector<TMarcaDocumento>& documentos);
+// Gives marca to the documents that carry sello.
+void cambio_marcas(TOrvQuery& consulta, const QVector<TMarcaDocumento>& documentos, int sello, int marca);
+
+// Whether a table of the documents keeps its changes when a transaction rolls
+// back (MyISAM, Aria), as far as the server says; other databases roll back.
+bool hay_tablas_sin_transacciones(TOrvQuery& consulta, const QVector<TMarcaDocumento>& documentos);
