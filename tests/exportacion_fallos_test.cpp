@@ -167,8 +167,10 @@ protected:
         graba_entero(QStringLiteral("ID_EXPORTACION"), 41);
         QFile::remove(diario_exportador());
         QFile::remove(ruta_diario_exportacion());
-        for (const QString& apartado : apartados())
-            QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Orvandel/") + apartado);
+        const QDir ajustes(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Orvandel"));
+        for (const QString& nombre : ajustes.entryList({QStringLiteral("exportador_lumo.exportacion.*")}, QDir::Files))
+            if (!nombre.endsWith(QLatin1String(".lock")))
+                QFile::remove(ajustes.filePath(nombre));
         for (const QString& nombre : entradas(tomados.path()))
             QFile::remove(tomados.filePath(nombre));
         ASSERT_NO_FATAL_FAILURE(ajusto_exportador_en(otros_ajustes.path(), carpeta.path(), 5));
@@ -229,6 +231,11 @@ protected:
         EXPECT_EQ(sobrantes(carpetas), QStringList());
         EXPECT_FALSE(QFile::exists(diario_exportador()));
         EXPECT_FALSE(QFile::exists(diario_exportador(otros_ajustes.path())));
+        for (const QString& ajustes : {qEnvironmentVariable("XDG_CONFIG_HOME"), otros_ajustes.path()}) {
+            EXPECT_EQ(QDir(ajustes + QStringLiteral("/Orvandel"))
+                          .entryList({QStringLiteral("exportador_lumo.exportacion.??????")}, QDir::Files | QDir::Hidden),
+                      QStringList());
+        }
     }
 
     void genero() { ventana.findChild<QAbstractButton*>(QStringLiteral("btnGenerarArchivo"))->click(); }
@@ -268,6 +275,7 @@ enum class Diario {
     Propio,  // the one the faulty run left, if any
     Ajeno,   // one naming a file outside the output folder
     Danado,  // the faulty run's, overwritten with garbage
+    AMedias, // the faulty run's, and a copy of it half-written when the program died
 };
 
 struct Falla {
@@ -331,6 +339,10 @@ const Falla kFallas[] = {
      .final_tomado = true, .exportados = true, .aviso_reinicio = "ya no esta en la carpeta"},
     {.nombre = "a record naming a file outside the output folder", .argumentos = {}, .diario = Diario::Ajeno, .exporto_despues = true,
      .exportados = true, .aviso_reinicio = "que no son de la carpeta de salida"},
+    {.nombre = "killed during the marks, a half-written copy of the record beside it", .argumentos = exporto("Marca", "muerte"),
+     .diario = Diario::AMedias, .aviso_reinicio = "no registro sus marcas"},
+    {.nombre = "killed after the commit on MyISAM", .argumentos = exporto("Confirmacion", "muerte"), .myisam = true,
+     .exportados = true, .aviso_reinicio = "se completo el archivo"},
     {.nombre = "a damaged record", .argumentos = exporto("ArchivoPendiente", "muerte"), .diario = Diario::Danado,
      .exporto_despues = true, .exportados = true, .aviso_reinicio = "esta incompleto o alterado"},
 };
@@ -409,6 +421,11 @@ TEST_F(ExportacionFallos, AfterAFaultAtAnyStepAndARestartEveryDocumentIsMarkedAn
             carta.close();
             ASSERT_NO_FATAL_FAILURE(escribo_diario_ajeno(diario_exportador(), ajena.path(), victima));
         }
+        if (caso.diario == Diario::AMedias) {
+            QFile a_medias(diario_exportador() + QStringLiteral(".Ab12Cd"));
+            ASSERT_TRUE(a_medias.open(QIODevice::WriteOnly));
+            a_medias.write("{\"identidad\": \"");
+        }
         if (caso.diario == Diario::Danado) {
             QFile diario(diario_exportador());
             ASSERT_TRUE(diario.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -427,7 +444,7 @@ TEST_F(ExportacionFallos, AfterAFaultAtAnyStepAndARestartEveryDocumentIsMarkedAn
                 EXPECT_EQ(ahora.value(i), QStringLiteral("1")) << kNumeros[i].toStdString();
             }
         }
-        if (caso.diario != Diario::Propio) {
+        if (caso.diario == Diario::Ajeno || caso.diario == Diario::Danado) {
             EXPECT_EQ(apartados().size(), 1);
             EXPECT_TRUE(reinicio.contains(QStringLiteral("se aparto como"))) << reinicio.toStdString();
         }

@@ -5,6 +5,7 @@
 #include "Registry.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -148,4 +149,12 @@ void borro_diario_exportacion()
         throw EArchivoError(QStringLiteral("No se pudo borrar el registro de la exportacion en curso ") + ruta
                             + QStringLiteral(": ") + archivo.errorString());
     syncFolderOf(ruta);
+}
+
+void borro_diarios_a_medias()
+{
+    const QFileInfo diario(ruta_diario_exportacion());
+    const QDir carpeta = diario.dir();
+    for (const QString& nombre : carpeta.entryList({diario.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden))
+        QFile::remove(carpeta.filePath(nombre));
 }

@@ -44,3 +44,6 @@ QString aparto_diario_exportacion();
 // Stores the record durably (synced, then moved into place).
 void grabo_diario_exportacion(const TDiarioExportacion& diario);
 void borro_diario_exportacion();
+// Removes the copies of the record that a crash left half-written beside it.
+// Only under the export's lock, which every writer of the record holds.
+void borro_diarios_a_medias();

@@ -222,6 +222,7 @@ QString TExportacion::recupero()
 QString TExportacion::recupero_con_cerrojo()
 {
     try {
+        borro_diarios_a_medias();
         std::optional<TDiarioExportacion> diario;
         try {
             diario = leo_diario_exportacion();
