@@ -105,6 +105,16 @@ QString nueva_identidad()
     return identidad;
 }
 
+// The pending file's suffix, drawn as mkstemp draws its own.
+QString sufijo_pendiente()
+{
+    static const QString kLetras = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    QString sufijo;
+    for (int i = 0; i < 6; ++i)
+        sufijo += kLetras.at(int(QRandomGenerator::system()->bounded(quint32(kLetras.size()))));
+    return sufijo;
+}
+
 // A positive value, so the search takes the documents for exported, and
 // other than 1, so that no other copy's marks carry it.
 int sello_de(const QString& identidad)
@@ -274,6 +284,12 @@ TResultadoExportacion TExportacion::exporto_con_cerrojo(const QString& directori
     try {
         paso(PasoExportacion::ArchivoPendiente);
         archivo.creo();
+    } catch (const std::exception&) {
+        // A file already at the pending name is not this export's.
+        borro_diario_exportacion();
+        throw;
+    }
+    try {
         paso(PasoExportacion::ArchivoCreado);
         escribo([&archivo](const QByteArray& pieza) { archivo.agrego(pieza); });
         archivo.cierro();
@@ -310,7 +326,7 @@ TDiarioExportacion TExportacion::preparo_diario(const QString& directorio, QVect
     TDiarioExportacion diario;
     diario.identidad = nueva_identidad();
     diario.destino = nombre_archivo_lumo(directorio, numero);
-    diario.pendiente = diario.destino + QLatin1Char('.') + diario.identidad.mid(8, 6);
+    diario.pendiente = diario.destino + QLatin1Char('.') + sufijo_pendiente();
     diario.numero = numero;
     diario.marca = marca;
     diario.sello = hay_tablas_sin_transacciones(consulta_, documentos) ? sello_de(diario.identidad) : 0;

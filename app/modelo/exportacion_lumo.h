@@ -71,9 +71,9 @@ private:
     // back, this export's own marks undone; the file dropped. Raises the text
     // for the user.
     [[noreturn]] void deshago_exportacion(const TDiarioExportacion& diario, const QString& causa);
-    // After a commit whose outcome is unknown: settled from the database's marks.
+    // After a commit whose outcome is unknown: settled from the export's row.
     TResultadoExportacion asiento_sin_confirmacion(const TDiarioExportacion& diario, const QString& causa);
-    // After the commit: the final name and the file number.
+    // After the commit: the final mark where a sello stands, the final name and the file number.
     TResultadoExportacion termino(TArchivoPendiente& archivo, const TDiarioExportacion& diario);
 
     void pulso() const;
