@@ -468,24 +468,18 @@ TEST_F(ExportacionFallos, AfterAFaultAtAnyStepAndARestartEveryDocumentIsMarkedAn
 
 TEST_F(ExportacionFallos, TwoCopiesExportingAtOnceWriteEachDocumentOnce)
 {
-    QTemporaryDir otros_ajustes;
     QTemporaryDir otra_carpeta;
-    const QByteArray ajustes = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(otros_ajustes.path()));
-    ajusto_exportador(otra_carpeta.path(), 41);
-    qputenv("XDG_CONFIG_HOME", ajustes);
-    QProcessEnvironment con_otros_ajustes = QProcessEnvironment::systemEnvironment();
-    con_otros_ajustes.insert(QStringLiteral("XDG_CONFIG_HOME"), otros_ajustes.path());
 
     // The same settings share the lock and the file number; other settings meet
     // only in the database, where a document is marked once.
     const std::pair<const char*, QProcessEnvironment> casos[] = {
         {"same settings", QProcessEnvironment::systemEnvironment()},
-        {"other settings", con_otros_ajustes},
+        {"other settings", entorno_con_ajustes(otros_ajustes.path())},
     };
     for (const auto& [nombre, segundo] : casos) {
         SCOPED_TRACE(nombre);
         ASSERT_NO_FATAL_FAILURE(preparo_caso());
+        ASSERT_NO_FATAL_FAILURE(ajusto_exportador_en(otros_ajustes.path(), otra_carpeta.path(), 41));
         const QString salida = corro_a_la_vez(QProcessEnvironment::systemEnvironment(), segundo);
 
         EXPECT_EQ(salida.count(QStringLiteral("Archivo Generado")), 1) << salida.toStdString();
