@@ -188,7 +188,7 @@ QString explico(Desenlace desenlace, const TDiarioExportacion& diario)
                                 "Sus documentos quedan como exportados y se guardo el numero del proximo archivo.");
     case Desenlace::Descartada:
         return anterior + QStringLiteral("La base de datos no registro sus marcas de exportado: el archivo ")
-               + diario.destino + QStringLiteral(" no se genero y se borro su copia pendiente.");
+               + diario.destino + QStringLiteral(" no se genero y ningun documento quedo marcado por esa exportacion.");
     case Desenlace::Deshecha:
         return anterior + QStringLiteral("El archivo ") + diario.destino
                + QStringLiteral(" no se genero: se quitaron las marcas de exportado que habian quedado en sus documentos.");
