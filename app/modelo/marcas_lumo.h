@@ -39,8 +39,8 @@ enum class MarcaTanda {
 };
 
 // Marks one set, in one statement, only while none of its documents is
-// exported. Whatever the answer, or a failure part-way, every row of the set
-// carrying the mark afterwards is this export's own, unless it says Ninguno.
+// exported. A mark no other export writes (a sello) tells this export's rows
+// from another's, also after a failure part-way on a table that keeps it.
 MarcaTanda marco_tanda(TOrvQuery& consulta, const QVector<TMarcaDocumento>& tanda, int marca);
 
 // Puts each document's earlier value back where the mark still stands; how
