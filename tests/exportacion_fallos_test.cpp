@@ -10,11 +10,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <functional>
 #include <cstring>
 #include <limits>
 #include <sys/resource.h>
@@ -109,9 +113,32 @@ void ajusto_exportador(const QString& carpeta, int numero)
     registro.WriteInteger(QStringLiteral("ID_EXPORTACION"), numero);
 }
 
-QString diario_exportador()
+QString diario_exportador(const QString& ajustes = qEnvironmentVariable("XDG_CONFIG_HOME"))
 {
-    return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Orvandel/exportador_lumo.exportacion");
+    return ajustes + QStringLiteral("/Orvandel/exportador_lumo.exportacion");
+}
+
+// The records an export moved aside, in the settings folder.
+QStringList apartados(const QString& ajustes = qEnvironmentVariable("XDG_CONFIG_HOME"))
+{
+    return QDir(ajustes + QStringLiteral("/Orvandel"))
+        .entryList({QStringLiteral("exportador_lumo.exportacion.apartado-*")}, QDir::Files);
+}
+
+// The program's settings in another settings folder, as a second copy of it has them.
+void ajusto_exportador_en(const QString& ajustes, const QString& carpeta, int numero)
+{
+    const QByteArray propios = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(ajustes));
+    ajusto_exportador(carpeta, numero);
+    qputenv("XDG_CONFIG_HOME", propios);
+}
+
+QProcessEnvironment entorno_con_ajustes(const QString& ajustes)
+{
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(QStringLiteral("XDG_CONFIG_HOME"), ajustes);
+    return entorno;
 }
 
 // The window of this test process, and the program in processes of its own.
@@ -121,6 +148,8 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(VentanaSuite::SetUp());
         ASSERT_TRUE(carpeta.isValid());
+        ASSERT_TRUE(otros_ajustes.isValid());
+        ASSERT_TRUE(tomados.isValid());
         ASSERT_NO_FATAL_FAILURE(preparo_caso());
     }
     void TearDown() override { seteo_falla_exportacion({}); }
@@ -138,6 +167,14 @@ protected:
         graba_entero(QStringLiteral("ID_EXPORTACION"), 41);
         QFile::remove(diario_exportador());
         QFile::remove(ruta_diario_exportacion());
+        const QDir ajustes(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Orvandel"));
+        for (const QString& nombre : ajustes.entryList({QStringLiteral("exportador_lumo.exportacion.*")}, QDir::Files))
+            if (!nombre.endsWith(QLatin1String(".lock")))
+                QFile::remove(ajustes.filePath(nombre));
+        for (const QString& nombre : entradas(tomados.path()))
+            QFile::remove(tomados.filePath(nombre));
+        ASSERT_NO_FATAL_FAILURE(ajusto_exportador_en(otros_ajustes.path(), carpeta.path(), 5));
+        QFile::remove(diario_exportador(otros_ajustes.path()));
         scriptedDialogs().clear();
     }
 
@@ -193,6 +230,12 @@ protected:
         }
         EXPECT_EQ(sobrantes(carpetas), QStringList());
         EXPECT_FALSE(QFile::exists(diario_exportador()));
+        EXPECT_FALSE(QFile::exists(diario_exportador(otros_ajustes.path())));
+        for (const QString& ajustes : {qEnvironmentVariable("XDG_CONFIG_HOME"), otros_ajustes.path()}) {
+            EXPECT_EQ(QDir(ajustes + QStringLiteral("/Orvandel"))
+                          .entryList({QStringLiteral("exportador_lumo.exportacion.??????")}, QDir::Files | QDir::Hidden),
+                      QStringList());
+        }
     }
 
     void genero() { ventana.findChild<QAbstractButton*>(QStringLiteral("btnGenerarArchivo"))->click(); }
@@ -214,6 +257,25 @@ protected:
     }
 
     QTemporaryDir carpeta;
+    // The settings of a second copy of the program: same database, same output folder.
+    QTemporaryDir otros_ajustes;
+    // Where the accounting system puts the files it takes from the output folder.
+    QTemporaryDir tomados;
+};
+
+// A second copy, with settings of its own, that searches and exports after the fault.
+enum class OtraCopia {
+    Ninguna,
+    Todos,     // every document it finds
+    MenosUno,  // invoice 11 is annulled during its search
+};
+
+// The record the restart finds.
+enum class Diario {
+    Propio,  // the one the faulty run left, if any
+    Ajeno,   // one naming a file outside the output folder
+    Danado,  // the faulty run's, overwritten with garbage
+    AMedias, // the faulty run's, and a copy of it half-written when the program died
 };
 
 struct Falla {
@@ -224,8 +286,14 @@ struct Falla {
     bool enlace_colgante = false;  // a symbolic link to nothing stands at the final name
     bool sin_noreplace = false;    // the file system answers EINVAL to RENAME_NOREPLACE
     bool enlace_a_medias = false;  // killed between link() and unlink(): two names on the file
+    OtraCopia otra_copia = OtraCopia::Ninguna;
+    bool final_tomado = false;     // the final files are taken away before the restart
+    Diario diario = Diario::Propio;
+    bool exporto_despues = false;  // the restarted copy searches and exports again
     bool exportados = false;       // the promise's side the documents end on
     const char* aviso = nullptr;   // what the faulty run tells the user
+    const char* aviso_reinicio = nullptr;  // what the restart tells the user
+    int numero = 0;                // the restarted copy's file number at the end; 0: 42 exported, else 41
 };
 
 QStringList exporto(const char* paso = nullptr, const char* falla = nullptr)
@@ -256,13 +324,54 @@ const Falla kFallas[] = {
     {.nombre = "killed before the file number", .argumentos = exporto("NumeroArchivo", "muerte"), .exportados = true},
     {.nombre = "dangling symbolic link at the final name", .argumentos = exporto(), .enlace_colgante = true, .aviso = "ya existe"},
     {.nombre = "no RENAME_NOREPLACE", .argumentos = exporto(), .sin_noreplace = true, .exportados = true, .aviso = "Archivo Generado"},
+    {.nombre = "killed right after the pending file is made", .argumentos = exporto("ArchivoCreado", "muerte"),
+     .aviso_reinicio = "no registro sus marcas"},
+    {.nombre = "killed during the marks while another copy exports them all", .argumentos = exporto("Marca", "muerte"),
+     .otra_copia = OtraCopia::Todos, .exporto_despues = true, .exportados = true,
+     .aviso_reinicio = "no registro sus marcas", .numero = 41},
+    {.nombre = "killed during the marks while another copy exports all but one", .argumentos = exporto("Marca", "muerte"),
+     .otra_copia = OtraCopia::MenosUno, .exporto_despues = true, .exportados = true,
+     .aviso_reinicio = "no registro sus marcas"},
+    {.nombre = "two copies on MyISAM, the first killed during its marks", .argumentos = exporto("Marca", "muerte"),
+     .myisam = true, .otra_copia = OtraCopia::Todos, .exporto_despues = true, .exportados = true,
+     .aviso_reinicio = "se quitaron las marcas"},
+    {.nombre = "killed after the final name, the file taken before the restart", .argumentos = exporto("NumeroArchivo", "muerte"),
+     .final_tomado = true, .exportados = true, .aviso_reinicio = "ya no esta en la carpeta"},
+    {.nombre = "a record naming a file outside the output folder", .argumentos = {}, .diario = Diario::Ajeno, .exporto_despues = true,
+     .exportados = true, .aviso_reinicio = "que no son de la carpeta de salida"},
+    {.nombre = "killed during the marks, a half-written copy of the record beside it", .argumentos = exporto("Marca", "muerte"),
+     .diario = Diario::AMedias, .aviso_reinicio = "no registro sus marcas"},
+    {.nombre = "killed after the commit on MyISAM", .argumentos = exporto("Confirmacion", "muerte"), .myisam = true,
+     .exportados = true, .aviso_reinicio = "se completo el archivo"},
+    {.nombre = "a damaged record", .argumentos = exporto("ArchivoPendiente", "muerte"), .diario = Diario::Danado,
+     .exporto_despues = true, .exportados = true, .aviso_reinicio = "esta incompleto o alterado"},
 };
+
+// An export record that names a file of another folder as its pending file.
+void escribo_diario_ajeno(const QString& ruta, const QString& otra_carpeta, const QString& victima)
+{
+    QFile diario(ruta);
+    ASSERT_TRUE(diario.open(QIODevice::WriteOnly));
+    diario.write(QJsonDocument(QJsonObject{
+                                   {"identidad", "0123456789abcdef0123456789abcdef"},
+                                   {"destino", otra_carpeta + "/LUMO00000041.txt"},
+                                   {"pendiente", victima},
+                                   {"numero", 41},
+                                   {"marca", 1},
+                                   {"sello", 0},
+                                   {"documentos", QJsonArray{QJsonObject{{"tipo_doc", 1}, {"codigo", 10}, {"anterior", 0}}}},
+                               })
+                     .toJson());
+}
 }  // namespace
 
 TEST_F(ExportacionFallos, AfterAFaultAtAnyStepAndARestartEveryDocumentIsMarkedAndInOneFileOrNeither)
 {
     const QString f = suite->fact + QLatin1Char('.');
     const QString destino = carpeta.filePath(QStringLiteral("LUMO00000041.txt"));
+    QTemporaryDir ajena;
+    ASSERT_TRUE(ajena.isValid());
+    const QString victima = ajena.filePath(QStringLiteral("cartas.txt"));
     for (const Falla& caso : kFallas) {
         SCOPED_TRACE(caso.nombre);
         ASSERT_NO_FATAL_FAILURE(preparo_caso());
@@ -279,9 +388,11 @@ TEST_F(ExportacionFallos, AfterAFaultAtAnyStepAndARestartEveryDocumentIsMarkedAn
         if (caso.sin_noreplace)
             entorno.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(RENAMEAT2_EINVAL));
 
-        const QString salida = corro(caso.argumentos, entorno);
-        if (caso.aviso) {
-            EXPECT_TRUE(salida.contains(QString::fromUtf8(caso.aviso))) << salida.toStdString();
+        if (!caso.argumentos.isEmpty()) {
+            const QString salida = corro(caso.argumentos, entorno);
+            if (caso.aviso) {
+                EXPECT_TRUE(salida.contains(QString::fromUtf8(caso.aviso))) << salida.toStdString();
+            }
         }
         if (caso.enlace_a_medias) {
             const QStringList pendientes = QDir(carpeta.path()).entryList({QStringLiteral("LUMO00000041.txt.*")});
@@ -289,38 +400,86 @@ TEST_F(ExportacionFallos, AfterAFaultAtAnyStepAndARestartEveryDocumentIsMarkedAn
             ASSERT_EQ(::link(QFile::encodeName(carpeta.filePath(pendientes[0])).constData(),
                              QFile::encodeName(destino).constData()), 0);
         }
+        QStringList marcas_de_la_otra;
+        if (caso.otra_copia != OtraCopia::Ninguna) {
+            if (caso.otra_copia == OtraCopia::MenosUno)
+                suite->ejecuto({"update " + f + "C1000014 set anulada=1 where codigo=11"});
+            const QString salida = corro({QStringLiteral("exporto")}, entorno_con_ajustes(otros_ajustes.path()));
+            EXPECT_TRUE(salida.contains(QStringLiteral("Archivo Generado"))) << salida.toStdString();
+            suite->ejecuto({"update " + f + "C1000014 set anulada=0 where codigo=11"});
+            marcas_de_la_otra = marcas(*suite);
+        }
+        if (caso.final_tomado) {
+            for (const QString& nombre : QDir(carpeta.path()).entryList({QStringLiteral("LUMO*.txt")}, QDir::Files)) {
+                ASSERT_TRUE(QFile::rename(carpeta.filePath(nombre), tomados.filePath(nombre)));
+            }
+        }
+        if (caso.diario == Diario::Ajeno) {
+            QFile carta(victima);
+            ASSERT_TRUE(carta.open(QIODevice::WriteOnly));
+            carta.write("no es de la exportacion");
+            carta.close();
+            ASSERT_NO_FATAL_FAILURE(escribo_diario_ajeno(diario_exportador(), ajena.path(), victima));
+        }
+        if (caso.diario == Diario::AMedias) {
+            QFile a_medias(diario_exportador() + QStringLiteral(".Ab12Cd"));
+            ASSERT_TRUE(a_medias.open(QIODevice::WriteOnly));
+            a_medias.write("{\"identidad\": \"");
+        }
+        if (caso.diario == Diario::Danado) {
+            QFile diario(diario_exportador());
+            ASSERT_TRUE(diario.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            diario.write("{\"identidad\": \"zz");
+        }
+
         const QString reinicio = corro({QStringLiteral("inicio")});
         EXPECT_FALSE(reinicio.contains(QStringLiteral("error\t"))) << reinicio.toStdString();
+        if (caso.aviso_reinicio) {
+            EXPECT_TRUE(reinicio.contains(QString::fromUtf8(caso.aviso_reinicio))) << reinicio.toStdString();
+        }
+        // What the other copy marked is left as it marked it.
+        const QStringList ahora = marcas(*suite);
+        for (qsizetype i = 0; i < marcas_de_la_otra.size(); ++i) {
+            if (marcas_de_la_otra[i] == QLatin1String("1")) {
+                EXPECT_EQ(ahora.value(i), QStringLiteral("1")) << kNumeros[i].toStdString();
+            }
+        }
+        if (caso.diario == Diario::Ajeno || caso.diario == Diario::Danado) {
+            EXPECT_EQ(apartados().size(), 1);
+            EXPECT_TRUE(reinicio.contains(QStringLiteral("se aparto como"))) << reinicio.toStdString();
+        }
+        if (caso.diario == Diario::Ajeno) {
+            EXPECT_EQ(entradas(ajena.path()), QStringList{QStringLiteral("cartas.txt")});
+            QFile::remove(victima);
+        }
+        if (caso.exporto_despues) {
+            const QString despues = corro({QStringLiteral("exporto")});
+            EXPECT_FALSE(despues.contains(QStringLiteral("error\t"))) << despues.toStdString();
+        }
 
         if (caso.enlace_colgante) {
             EXPECT_EQ(QFile::symLinkTarget(destino), carpeta.filePath(QStringLiteral("no-existe")));
             QFile::remove(destino);
         }
-        compruebo_promesa({carpeta.path()}, caso.exportados);
-        EXPECT_EQ(numero_exportador(), caso.exportados ? 42 : 41);
+        compruebo_promesa({carpeta.path(), tomados.path()}, caso.exportados);
+        EXPECT_EQ(numero_exportador(), caso.numero != 0 ? caso.numero : caso.exportados ? 42 : 41);
     }
 }
 
 TEST_F(ExportacionFallos, TwoCopiesExportingAtOnceWriteEachDocumentOnce)
 {
-    QTemporaryDir otros_ajustes;
     QTemporaryDir otra_carpeta;
-    const QByteArray ajustes = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(otros_ajustes.path()));
-    ajusto_exportador(otra_carpeta.path(), 41);
-    qputenv("XDG_CONFIG_HOME", ajustes);
-    QProcessEnvironment con_otros_ajustes = QProcessEnvironment::systemEnvironment();
-    con_otros_ajustes.insert(QStringLiteral("XDG_CONFIG_HOME"), otros_ajustes.path());
 
     // The same settings share the lock and the file number; other settings meet
     // only in the database, where a document is marked once.
     const std::pair<const char*, QProcessEnvironment> casos[] = {
         {"same settings", QProcessEnvironment::systemEnvironment()},
-        {"other settings", con_otros_ajustes},
+        {"other settings", entorno_con_ajustes(otros_ajustes.path())},
     };
     for (const auto& [nombre, segundo] : casos) {
         SCOPED_TRACE(nombre);
         ASSERT_NO_FATAL_FAILURE(preparo_caso());
+        ASSERT_NO_FATAL_FAILURE(ajusto_exportador_en(otros_ajustes.path(), otra_carpeta.path(), 41));
         const QString salida = corro_a_la_vez(QProcessEnvironment::systemEnvironment(), segundo);
 
         EXPECT_EQ(salida.count(QStringLiteral("Archivo Generado")), 1) << salida.toStdString();
@@ -430,18 +589,38 @@ TEST_F(ExportacionFallos, AMarkThatAnotherCopyTookFirstStopsTheExportAndIsLeftTo
     }
 }
 
-TEST_F(ExportacionFallos, TheFileNumberAtTheLimitIsRefusedBeforeAnythingIsWritten)
+TEST_F(ExportacionFallos, AFileNumberThatIsNoNumberFromOneToTheLimitStopsTheExportBeforeAnythingIsWritten)
 {
-    graba_entero(QStringLiteral("ID_EXPORTACION"), std::numeric_limits<qint32>::max());
-    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+    const QString clave = QStringLiteral("Software\\Orvandel\\") + doy_nombre_programa();
+    const std::pair<std::function<void(Registry&)>, const char*> casos[] = {
+        {[](Registry& r) { r.WriteString(QStringLiteral("ID_EXPORTACION"), QStringLiteral("abc")); }, "el texto \"abc\""},
+        {[](Registry& r) { r.WriteInteger(QStringLiteral("ID_EXPORTACION"), -5); }, "el numero -5"},
+        {[](Registry& r) { r.WriteInteger(QStringLiteral("ID_EXPORTACION"), std::numeric_limits<qint32>::max()); },
+         "el numero 2147483647"},
+    };
+    for (const auto& [guardo, guardado] : casos) {
+        SCOPED_TRACE(guardado);
+        ASSERT_NO_FATAL_FAILURE(preparo_caso());
+        Registry registro;
+        ASSERT_TRUE(registro.OpenKey(clave, false));
+        guardo(registro);
+        busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
 
-    genero();
+        genero();
 
-    EXPECT_TRUE(scriptedDialogs().last("error").contains(QStringLiteral("(2147483647) llego a su limite")))
-        << scriptedDialogs().last("error").toStdString();
-    EXPECT_EQ(numero(), std::numeric_limits<qint32>::max());
-    graba_entero(QStringLiteral("ID_EXPORTACION"), 41);
-    compruebo_nada();
+        const QString error = scriptedDialogs().last("error");
+        EXPECT_TRUE(error.contains(QStringLiteral("El ajuste ID_EXPORTACION (el numero del proximo archivo) guarda ")
+                                   + QString::fromUtf8(guardado) + QStringLiteral(", no un numero de 1 a 2147483646")))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("Configuracion"))) << error.toStdString();
+        // The setting is left as it was, for the user to see and mend.
+        std::optional<QString> ahora = registro.ReadString(QStringLiteral("ID_EXPORTACION"));
+        if (!ahora)
+            ahora = QString::number(registro.ReadInteger(QStringLiteral("ID_EXPORTACION")).value_or(0));
+        EXPECT_TRUE(QString::fromUtf8(guardado).contains(*ahora)) << ahora->toStdString();
+        graba_entero(QStringLiteral("ID_EXPORTACION"), 41);
+        compruebo_nada();
+    }
 }
 
 // A file-size limit stands in for a full disk: both fail the write with errno.

@@ -135,13 +135,10 @@ TEST_F(Exportacion, WritesEveryRecordOfTheExportedDocumentsAndMarksThem)
 
     EXPECT_EQ(marcas(), QStringLiteral("10=1"));
     EXPECT_EQ(suite->valor("select id_exportacion from " + f + "C0000022 where codigo=20"), QStringLiteral("1"));
-    // The marks of a kind go in sets, applied only to documents still unexported
-    // and only while none of the set is exported already.
-    EXPECT_EQ(ventana.modelo->cons->SQL().lines(),
-              (QStringList{QStringLiteral("update C0000022 set id_exportacion=1"), QStringLiteral("where codigo in (20)"),
-                           QStringLiteral("and (id_exportacion<=0 or id_exportacion is NULL)"),
-                           QStringLiteral("and 0=(select n from (select count(*) as n from C0000022 where codigo in (20) "
-                                          "and id_exportacion>0) marcados)")}));
+    // The marks' transaction wrote the export's row, under an identity of its own.
+    EXPECT_EQ(suite->valor("select concat_ws(',', count(*), min(length(identidad)), min(numero), min(documentos)) from " + f
+                           + "explumoexp where archivo='" + archivo.fileName() + "'"),
+              QStringLiteral("1,32,41,2"));
     EXPECT_EQ(numero_archivo(), 42);
     // The exported documents leave the list; the next search no longer finds them.
     EXPECT_EQ(lista(ventana)->topLevelItemCount(), 0);

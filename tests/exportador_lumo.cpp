@@ -2,7 +2,7 @@
 // it can die at a step as a real program dies: it opens the main window on the
 // suite's databases (which settles what an earlier run left) and then
 //   inicio                     does nothing more;
-//   exporto <paso> <falla>     searches January 2024 and presses "Generar archivo",
+//   exporto [<paso> <falla>]   searches January 2024 and presses "Generar archivo",
 //                              failing at the step: "error" raises there,
 //                              "conexion" drops the connection on the server side
 //                              and raises the driver's error for a lost answer, "muerte"
@@ -26,9 +26,9 @@
 
 namespace {
 const std::map<std::string, PasoExportacion> kPasos = {
-    {"ArchivoPendiente", PasoExportacion::ArchivoPendiente}, {"Marca", PasoExportacion::Marca},
-    {"Confirmacion", PasoExportacion::Confirmacion},         {"NombreFinal", PasoExportacion::NombreFinal},
-    {"NumeroArchivo", PasoExportacion::NumeroArchivo},
+    {"ArchivoPendiente", PasoExportacion::ArchivoPendiente}, {"ArchivoCreado", PasoExportacion::ArchivoCreado},
+    {"Marca", PasoExportacion::Marca},                       {"Confirmacion", PasoExportacion::Confirmacion},
+    {"NombreFinal", PasoExportacion::NombreFinal},           {"NumeroArchivo", PasoExportacion::NumeroArchivo},
 };
 
 // The connection of the window's marks, dropped by the server as a network fault would.

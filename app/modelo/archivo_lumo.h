@@ -2,8 +2,8 @@
 // The export file on its way to disk: written and synced under a pending name
 // in the output folder, and moved to its final name only once confirmed, so that
 // no half-written file, and no file of a failed export, ever stands there.
-#include "AtomicFile.h"
 #include "Exception.h"
+#include "FileDescriptor.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,12 +16,13 @@ public:
 
 class TArchivoPendiente {
 public:
-    explicit TArchivoPendiente(const QString& destino);
-    // A pending file written earlier, by this process or by one that has gone.
+    // pendiente: the name the file is written under, chosen and recorded before
+    // it exists, so that no crash can leave a file nobody knows of.
     TArchivoPendiente(const QString& destino, const QString& pendiente);
 
     // Raises EArchivoError when anything stands at the final name already (an
-    // earlier export, a symbolic link) or when the pending file cannot be created.
+    // earlier export, a symbolic link) or when the pending file cannot be
+    // created, an existing one included.
     void creo();
     // Appends to the pending file; cierro syncs and closes it once all is
     // there. Both raise EArchivoError when the file cannot be written.
@@ -31,14 +32,16 @@ public:
     // and syncs the folder. On failure the pending file is kept, and named in
     // the error, as it may hold the only copy of documents already marked.
     void confirmo();
-    // From now on the pending file stays on disk until confirmed or discarded.
-    void conservo() { archivo_.keep(); }
+    // Removes the pending file, when there is one.
     void descarto();
 
-    QString pendiente() const { return archivo_.temporaryPath(); }
+    const QString& pendiente() const { return pendiente_; }
     const QString& destino() const { return destino_; }
 
 private:
+    [[noreturn]] void fallo_grabacion(int error) const;
+
     QString destino_;
-    AtomicFile archivo_;
+    QString pendiente_;
+    FileDescriptor archivo_;
 };

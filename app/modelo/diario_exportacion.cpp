@@ -3,13 +3,15 @@
 #include "AtomicFile.h"
 #include "Funciones.h"
 #include "Registry.h"
-#include "archivo_lumo.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace {
 // A folder that cannot be made shows up as the failure to lock or write there.
@@ -23,10 +25,12 @@ QString carpeta_ajustes()
 // tens of thousands of documents, cost more than reading their marks.
 QByteArray texto_diario(const TDiarioExportacion& diario)
 {
-    QByteArray texto = QJsonDocument(QJsonObject{{QStringLiteral("destino"), diario.destino},
+    QByteArray texto = QJsonDocument(QJsonObject{{QStringLiteral("identidad"), diario.identidad},
+                                                 {QStringLiteral("destino"), diario.destino},
                                                  {QStringLiteral("pendiente"), diario.pendiente},
                                                  {QStringLiteral("numero"), diario.numero},
-                                                 {QStringLiteral("marca"), diario.marca}})
+                                                 {QStringLiteral("marca"), diario.marca},
+                                                 {QStringLiteral("sello"), diario.sello}})
                            .toJson(QJsonDocument::Compact);
     texto.chop(1);  // its closing brace: the documents go on in the same object
     texto += ",\"documentos\":[";
@@ -42,10 +46,37 @@ QByteArray texto_diario(const TDiarioExportacion& diario)
     return texto;
 }
 
-[[noreturn]] void diario_danado(const QString& ruta)
+bool es_identidad(const QString& texto)
 {
-    throw EArchivoError(QStringLiteral("El registro de la exportacion en curso ") + ruta
-                        + QStringLiteral(" esta incompleto o alterado; se dejo como esta"));
+    static const QRegularExpression kHexadecimal(QStringLiteral("^[0-9a-f]{32}$"));
+    return kHexadecimal.match(texto).hasMatch();
+}
+
+bool es_numero(const QJsonValue& valor)
+{
+    return valor.isDouble() && valor.toDouble() == valor.toInt();
+}
+
+// Every field there, of its kind.
+bool diario_completo(const QJsonObject& objeto)
+{
+    for (const char* campo : {"numero", "marca", "sello"})
+        if (!es_numero(objeto.value(QLatin1String(campo))))
+            return false;
+    if (!es_identidad(objeto.value(QStringLiteral("identidad")).toString()) || !objeto.value(QStringLiteral("destino")).isString()
+        || !objeto.value(QStringLiteral("pendiente")).isString())
+        return false;
+    const QJsonArray documentos = objeto.value(QStringLiteral("documentos")).toArray();
+    if (documentos.isEmpty())
+        return false;
+    for (const QJsonValue valor : documentos) {
+        const QJsonObject documento = valor.toObject();
+        const QJsonValue anterior = documento.value(QStringLiteral("anterior"));
+        if (!es_numero(documento.value(QStringLiteral("tipo_doc"))) || !es_numero(documento.value(QStringLiteral("codigo")))
+            || !(anterior.isNull() || es_numero(anterior)))
+            return false;
+    }
+    return true;
 }
 }  // namespace
 
@@ -69,11 +100,16 @@ std::optional<TDiarioExportacion> leo_diario_exportacion()
         throw EArchivoError(QStringLiteral("No se pudo leer el registro de la exportacion en curso ") + ruta
                             + QStringLiteral(": ") + archivo.errorString());
     const QJsonObject objeto = QJsonDocument::fromJson(archivo.readAll()).object();
+    if (!diario_completo(objeto))
+        throw EDiarioDanado(QStringLiteral("El registro de la exportacion en curso ") + ruta
+                            + QStringLiteral(" esta incompleto o alterado"));
     TDiarioExportacion diario;
+    diario.identidad = objeto.value(QStringLiteral("identidad")).toString();
     diario.destino = objeto.value(QStringLiteral("destino")).toString();
     diario.pendiente = objeto.value(QStringLiteral("pendiente")).toString();
     diario.numero = objeto.value(QStringLiteral("numero")).toInt();
     diario.marca = objeto.value(QStringLiteral("marca")).toInt();
+    diario.sello = objeto.value(QStringLiteral("sello")).toInt();
     for (const QJsonValue valor : objeto.value(QStringLiteral("documentos")).toArray()) {
         const QJsonObject documento = valor.toObject();
         const QJsonValue anterior = documento.value(QStringLiteral("anterior"));
@@ -81,8 +117,6 @@ std::optional<TDiarioExportacion> leo_diario_exportacion()
                                   documento.value(QStringLiteral("codigo")).toInt(),
                                   anterior.isNull() ? std::nullopt : std::optional<int>(anterior.toInt())});
     }
-    if (diario.destino.isEmpty() || diario.pendiente.isEmpty() || diario.documentos.isEmpty())
-        diario_danado(ruta);
     return diario;
 }
 
@@ -95,6 +129,18 @@ void grabo_diario_exportacion(const TDiarioExportacion& diario)
                             + ruta_diario_exportacion() + QStringLiteral(": ") + archivo.errorString());
 }
 
+QString aparto_diario_exportacion()
+{
+    const QString ruta = ruta_diario_exportacion();
+    const QString apartado =
+        ruta + QStringLiteral(".apartado-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
+    if (!QFile::rename(ruta, apartado))
+        throw EArchivoError(QStringLiteral("No se pudo apartar el registro de la exportacion en curso ") + ruta
+                            + QStringLiteral(" como ") + apartado);
+    syncFolderOf(ruta);
+    return apartado;
+}
+
 void borro_diario_exportacion()
 {
     const QString ruta = ruta_diario_exportacion();
@@ -103,4 +149,12 @@ void borro_diario_exportacion()
         throw EArchivoError(QStringLiteral("No se pudo borrar el registro de la exportacion en curso ") + ruta
                             + QStringLiteral(": ") + archivo.errorString());
     syncFolderOf(ruta);
+}
+
+void borro_diarios_a_medias()
+{
+    const QFileInfo diario(ruta_diario_exportacion());
+    const QDir carpeta = diario.dir();
+    for (const QString& nombre : carpeta.entryList({diario.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden))
+        QFile::remove(carpeta.filePath(nombre));
 }

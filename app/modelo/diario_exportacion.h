@@ -1,8 +1,10 @@
 #pragma once
 // The record of an export under way, kept beside the user's settings until the
 // export is settled: which file it writes, under which final name and number,
-// and which documents it marks. A crash at any step leaves it behind, and what
-// the database says about those documents then decides the file's fate.
+// and which documents it marks. It is written before the pending file exists and
+// before any mark, so a crash at any step leaves it behind; the export's row in
+// the database (resultado_exportacion) then decides the file's fate.
+#include "archivo_lumo.h"
 #include "marcas_lumo.h"
 
 #include <QString>
@@ -10,10 +12,14 @@
 #include <optional>
 
 struct TDiarioExportacion {
+    QString identidad;  // 128 random bits in hexadecimal: this export's and no other's
     QString destino;    // the final name
     QString pendiente;  // the written file waiting for its final name
     int numero = 0;     // the file number of the final name
     int marca = 0;      // the id_exportacion written on the documents
+    // Where a table cannot roll back: the value of this export's own that its
+    // marks carry until its row is committed, then replaced by marca. 0: none.
+    int sello = 0;
     QVector<TMarcaDocumento> documentos;
 };
 
@@ -23,9 +29,21 @@ QString ruta_diario_exportacion();
 // and change the record and the file number: "<program>.exportacion.lock".
 QString ruta_cerrojo_exportacion();
 
-// Nothing when no export is under way. Raises EArchivoError when the record
-// cannot be read or is damaged; it is then left as it is.
+// A record that cannot be taken for what it says.
+class EDiarioDanado : public EArchivoError {
+public:
+    using EArchivoError::EArchivoError;
+};
+
+// Nothing when no export is under way. Raises EDiarioDanado when the record is
+// damaged, EArchivoError when it cannot be read.
 std::optional<TDiarioExportacion> leo_diario_exportacion();
+// Moves the record aside, under its name and a suffix with the time, so that
+// the next export is not held up by it; the new name.
+QString aparto_diario_exportacion();
 // Stores the record durably (synced, then moved into place).
 void grabo_diario_exportacion(const TDiarioExportacion& diario);
 void borro_diario_exportacion();
+// Removes the copies of the record that a crash left half-written beside it.
+// Only under the export's lock, which every writer of the record holds.
+void borro_diarios_a_medias();

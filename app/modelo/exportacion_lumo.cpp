@@ -1,12 +1,18 @@
 #include "exportacion_lumo.h"
 
+#include "AtomicFile.h"
 #include "FileLock.h"
 #include "Funciones.h"
 #include "OrvQuery.h"
+#include "Registry.h"
 #include "Transaction.h"
 #include "archivo_lumo.h"
 #include "diario_exportacion.h"
 #include "registros_lumo.h"
+#include "resultado_exportacion.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <limits>
 
@@ -24,14 +30,17 @@ void paso(PasoExportacion cual)
 }
 
 const QString kNumeroArchivo = QStringLiteral("ID_EXPORTACION");
+// The file after the last one must still have a number that can be stored.
+constexpr int kUltimoNumero = std::numeric_limits<int>::max() - 1;
 
 // How an export left unsettled was settled.
 enum class Desenlace {
     Nada,            // it had ended; only its record was left
     Completada,      // its file was moved to its final name
     NumeroGuardado,  // its file stood at its final name; the file number was stored
-    Descartada,      // nothing was marked; its file was dropped
-    Deshecha,        // some marks, or marks without a file: they were undone and the file dropped
+    Retirada,        // its file had been placed and taken away; the file number was stored
+    Descartada,      // it had not committed: its file was dropped
+    Deshecha,        // the same, and its own marks, which its tables had kept, were undone
 };
 
 FileLock tomo_cerrojo()
@@ -43,20 +52,74 @@ FileLock tomo_cerrojo()
     return cerrojo;
 }
 
+// The next file's number as stored: none, or 0, counts as 1. Nothing when the
+// setting holds anything but a number from 1 to kUltimoNumero; guardado then
+// says what it holds.
+std::optional<int> numero_archivo_guardado(QString* guardado = nullptr)
+{
+    Registry registro;
+    const QString clave = QStringLiteral("Software\\Orvandel\\") + doy_nombre_programa();
+    if (!registro.KeyExists(clave) || !registro.OpenKey(clave, false) || !registro.ValueExists(kNumeroArchivo))
+        return 1;
+    const std::optional<qint32> numero = registro.ReadInteger(kNumeroArchivo);
+    if (numero && *numero == 0)
+        return 1;
+    if (numero && *numero >= 1 && *numero <= kUltimoNumero)
+        return *numero;
+    if (guardado)
+        *guardado = numero ? QStringLiteral("el numero ") + QString::number(*numero)
+                           : QStringLiteral("el texto \"") + registro.ReadString(kNumeroArchivo).value_or(QString())
+                                 + QLatin1Char('"');
+    return std::nullopt;
+}
+
 int leo_numero_archivo()
 {
-    int numero = 0;
-    lee_entero(kNumeroArchivo, numero);
-    return numero == 0 ? 1 : numero;
+    QString guardado;
+    const std::optional<int> numero = numero_archivo_guardado(&guardado);
+    if (!numero)
+        throw Exception(QStringLiteral("El ajuste ") + kNumeroArchivo + QStringLiteral(" (el numero del proximo archivo) guarda ")
+                        + guardado + QStringLiteral(", no un numero de 1 a ") + QString::number(kUltimoNumero)
+                        + QStringLiteral(": corrijalo en Configuracion. No se genero ningun archivo."));
+    return *numero;
 }
 
 // True when the number had not been advanced past the file yet.
 bool avanzo_numero_archivo(int numero)
 {
-    if (leo_numero_archivo() > numero)
+    const std::optional<int> guardado = numero_archivo_guardado();
+    if (guardado && *guardado > numero)
         return false;
     graba_entero(kNumeroArchivo, numero + 1);
     return true;
+}
+
+// 128 random bits: no other export, of any copy on any machine, has them.
+QString nueva_identidad()
+{
+    quint32 bits[4];
+    QRandomGenerator::system()->fillRange(bits);
+    QString identidad;
+    for (const quint32 parte : bits)
+        identidad += QStringLiteral("%1").arg(parte, 8, 16, QLatin1Char('0'));
+    return identidad;
+}
+
+// The pending file's suffix, drawn as mkstemp draws its own.
+QString sufijo_pendiente()
+{
+    static const QString kLetras = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    QString sufijo;
+    for (int i = 0; i < 6; ++i)
+        sufijo += kLetras.at(int(QRandomGenerator::system()->bounded(quint32(kLetras.size()))));
+    return sufijo;
+}
+
+// A positive value, so the search takes the documents for exported, and
+// other than 1, so that no other copy's marks carry it.
+int sello_de(const QString& identidad)
+{
+    return 2 + int(identidad.left(8).toUInt(nullptr, 16) % quint32(kUltimoNumero - 1));
 }
 
 void descarto(const TDiarioExportacion& diario)
@@ -65,26 +128,45 @@ void descarto(const TDiarioExportacion& diario)
     borro_diario_exportacion();
 }
 
-// What the database says decides: every document marked, so the export
-// committed and its file must stand at its final name.
+// The record names the output folder's file of its number, and that name with
+// a six-character suffix for the pending file; anything else is no file of an
+// export of this program.
+bool rutas_de_la_carpeta(const TDiarioExportacion& diario)
+{
+    if (diario.numero < 1 || diario.numero > kUltimoNumero
+        || diario.destino != nombre_archivo_lumo(lee_string(QStringLiteral("DIRECTORIO")), diario.numero))
+        return false;
+    const QRegularExpression pendiente(QStringLiteral("^") + QRegularExpression::escape(diario.destino)
+                                       + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    return pendiente.match(diario.pendiente).hasMatch();
+}
+
+// The export's row decides. Exported: its marks stay (carrying the final mark
+// from now on) and its file must stand at its final name, or have been taken
+// from there, since only the export moves it. Given up: its transaction rolled
+// back, or, where a table cannot roll back, its own marks carry its sello.
 Desenlace asiento(TOrvQuery& consulta, const TDiarioExportacion& diario)
 {
-    const bool pendiente = pathTaken(diario.pendiente);
-    const bool hay_archivo = pendiente || pathTaken(diario.destino);
-    const int marcados = cuento_marcados(consulta, diario.documentos);
-    if (marcados == diario.documentos.size() && hay_archivo) {
+    if (doy_resultado_exportacion(consulta, diario.identidad) == ResultadoExportacion::Exportada) {
+        if (diario.sello != 0)
+            cambio_marcas(consulta, diario.documentos, diario.sello, diario.marca);
+        const bool pendiente = pathTaken(diario.pendiente);
+        const bool en_su_lugar = !pendiente && pathTaken(diario.destino);
         if (pendiente)
             TArchivoPendiente(diario.destino, diario.pendiente).confirmo();
-        else
+        else if (en_su_lugar)
             syncFolderOf(diario.destino);
         const bool avanzado = avanzo_numero_archivo(diario.numero);
         borro_diario_exportacion();
-        return pendiente ? Desenlace::Completada : avanzado ? Desenlace::NumeroGuardado : Desenlace::Nada;
+        if (pendiente)
+            return Desenlace::Completada;
+        if (!en_su_lugar)
+            return Desenlace::Retirada;
+        return avanzado ? Desenlace::NumeroGuardado : Desenlace::Nada;
     }
-    if (marcados > 0)
-        deshago_marcas(consulta, diario.documentos, diario.marca);
+    const int deshechas = diario.sello != 0 ? deshago_marcas(consulta, diario.documentos, diario.sello) : 0;
     descarto(diario);
-    return marcados == 0 ? Desenlace::Descartada : Desenlace::Deshecha;
+    return deshechas > 0 ? Desenlace::Deshecha : Desenlace::Descartada;
 }
 
 QString explico(Desenlace desenlace, const TDiarioExportacion& diario)
@@ -94,19 +176,31 @@ QString explico(Desenlace desenlace, const TDiarioExportacion& diario)
     case Desenlace::Nada:
         return {};
     case Desenlace::Completada:
-        return anterior + QStringLiteral("Sus documentos figuran como exportados en la base de datos: se completo el archivo ")
+        return anterior + QStringLiteral("La base de datos registro sus marcas de exportado: se completo el archivo ")
                + diario.destino + QStringLiteral(".");
     case Desenlace::NumeroGuardado:
         return QStringLiteral("Se guardo el numero del proximo archivo, que habia quedado sin guardar despues de generar el archivo ")
                + diario.destino + QStringLiteral(".");
+    case Desenlace::Retirada:
+        return anterior + QStringLiteral("La base de datos registro sus marcas de exportado y se genero el archivo ")
+               + diario.destino
+               + QStringLiteral(", que ya no esta en la carpeta (lo tomo el sistema contable o alguien lo saco de alli). "
+                                "Sus documentos quedan como exportados y se guardo el numero del proximo archivo.");
     case Desenlace::Descartada:
-        return anterior + QStringLiteral("Sus documentos no figuran como exportados en la base de datos: el archivo ")
-               + diario.destino + QStringLiteral(" no se genero y se borro su copia pendiente.");
+        return anterior + QStringLiteral("La base de datos no registro sus marcas de exportado: el archivo ")
+               + diario.destino + QStringLiteral(" no se genero y ningun documento quedo marcado por esa exportacion.");
     case Desenlace::Deshecha:
         return anterior + QStringLiteral("El archivo ") + diario.destino
                + QStringLiteral(" no se genero: se quitaron las marcas de exportado que habian quedado en sus documentos.");
     }
     return {};
+}
+
+// The record is moved aside, so that it holds no export up; what the user must know.
+QString aparto(const QString& motivo, const QString& que_hacer)
+{
+    return motivo + QStringLiteral(" No se toco ningun archivo ni ninguna marca. El registro se aparto como ")
+           + aparto_diario_exportacion() + QStringLiteral(" y las exportaciones siguen. ") + que_hacer;
 }
 
 const QString kOtraCopia = QStringLiteral(
@@ -138,8 +232,26 @@ QString TExportacion::recupero()
 QString TExportacion::recupero_con_cerrojo()
 {
     try {
-        const std::optional<TDiarioExportacion> diario = leo_diario_exportacion();
-        return diario ? explico(asiento(consulta_, *diario), *diario) : QString();
+        borro_diarios_a_medias();
+        std::optional<TDiarioExportacion> diario;
+        try {
+            diario = leo_diario_exportacion();
+        } catch (const EDiarioDanado& error) {
+            return aparto(texto_error(error) + QStringLiteral(": no se sabe que archivo ni que documentos eran los de esa exportacion."),
+                          QStringLiteral("Si en la carpeta de salida quedo un archivo LUMO con un punto y seis letras o numeros "
+                                         "despues de \".txt\", no lo borre ni lo renombre: consulte a soporte con el registro "
+                                         "apartado, que la base de datos dira en la tabla explumoexp si esa exportacion se registro."));
+        }
+        if (!diario)
+            return {};
+        if (!rutas_de_la_carpeta(*diario))
+            return aparto(QStringLiteral("El registro de la exportacion en curso nombra los archivos ") + diario->destino
+                              + QStringLiteral(" y ") + diario->pendiente + QStringLiteral(", que no son de la carpeta de salida ")
+                              + lee_string(QStringLiteral("DIRECTORIO")) + QStringLiteral("."),
+                          QStringLiteral("Si cambio la carpeta de salida despues de esa exportacion, vuelva a ponerla en "
+                                         "Configuracion, devuelva el registro apartado a su nombre ")
+                              + ruta_diario_exportacion() + QStringLiteral(" y vuelva a iniciar el programa."));
+        return explico(asiento(consulta_, *diario), *diario);
     } catch (const std::exception& error) {
         throw Exception(QStringLiteral("La exportacion anterior quedo sin terminar y no se pudo completar ni descartar: ")
                         + texto_error(error));
@@ -164,14 +276,21 @@ TResultadoExportacion TExportacion::exporto(const QString& directorio, const TEs
 TResultadoExportacion TExportacion::exporto_con_cerrojo(const QString& directorio, const TEscritor& escribo,
                                                         const QVector<TMarcaDocumento>& documentos, int marca)
 {
-    TDiarioExportacion diario = preparo_diario(directorio, documentos, marca);
-    paso(PasoExportacion::ArchivoPendiente);
-    TArchivoPendiente archivo(diario.destino);
-    archivo.creo();
-    diario.pendiente = archivo.pendiente();
+    const TDiarioExportacion diario = preparo_diario(directorio, documentos, marca);
+    // Creating a table would end the marks' transaction.
+    aseguro_tabla_resultados(consulta_);
     grabo_diario_exportacion(diario);
-    archivo.conservo();
+    TArchivoPendiente archivo(diario.destino, diario.pendiente);
     try {
+        paso(PasoExportacion::ArchivoPendiente);
+        archivo.creo();
+    } catch (const std::exception&) {
+        // A file already at the pending name is not this export's.
+        borro_diario_exportacion();
+        throw;
+    }
+    try {
+        paso(PasoExportacion::ArchivoCreado);
         escribo([&archivo](const QByteArray& pieza) { archivo.agrego(pieza); });
         archivo.cierro();
     } catch (const std::exception&) {
@@ -179,32 +298,16 @@ TResultadoExportacion TExportacion::exporto_con_cerrojo(const QString& directori
         throw;
     }
 
-    QVector<TMarcaDocumento> marcados;
     bool confirmando = false;
     try {
         Transaction transaccion(conexion_);
-        for (const QVector<TMarcaDocumento>& tanda : tandas_de_marcas(diario.documentos)) {
-            MarcaTanda marcada = MarcaTanda::Parte;
-            try {
-                marcada = marco_tanda(consulta_, tanda, marca);
-            } catch (const std::exception&) {
-                // A table that does not roll back (MyISAM) keeps the rows marked before the failure.
-                marcados += tanda;
-                throw;
-            }
-            if (marcada != MarcaTanda::Ninguno)
-                marcados += tanda;
-            if (marcada != MarcaTanda::Todos)
-                throw Exception(kOtraCopia);
-            paso(PasoExportacion::Marca);
-            pulso();
-        }
+        marco_documentos(diario);
         confirmando = true;
         transaccion.commit();
         paso(PasoExportacion::Confirmacion);
     } catch (const std::exception& error) {
         if (!confirmando)
-            deshago_exportacion(diario, marcados, texto_error(error));
+            deshago_exportacion(diario, texto_error(error));
         return asiento_sin_confirmacion(diario, texto_error(error));
     }
     return termino(archivo, diario);
@@ -214,25 +317,43 @@ TDiarioExportacion TExportacion::preparo_diario(const QString& directorio, QVect
                                                 int marca)
 {
     const int numero = leo_numero_archivo();
-    // The number after it could not be stored.
-    if (numero == std::numeric_limits<int>::max())
-        throw Exception(QStringLiteral("El numero del proximo archivo (") + QString::number(numero)
-                        + QStringLiteral(") llego a su limite: no se genero ningun archivo."));
     const QVector<std::optional<int>> anteriores = leo_marcas(consulta_, documentos, [this] { pulso(); });
     for (qsizetype i = 0; i < documentos.size(); ++i) {
         documentos[i].anterior = anteriores[i];
         if (esta_marcado(anteriores[i]))
             throw Exception(kOtraCopia);
     }
-    return {nombre_archivo_lumo(directorio, numero), QString(), numero, marca, documentos};
+    TDiarioExportacion diario;
+    diario.identidad = nueva_identidad();
+    diario.destino = nombre_archivo_lumo(directorio, numero);
+    diario.pendiente = diario.destino + QLatin1Char('.') + sufijo_pendiente();
+    diario.numero = numero;
+    diario.marca = marca;
+    diario.sello = hay_tablas_sin_transacciones(consulta_, documentos) ? sello_de(diario.identidad) : 0;
+    diario.documentos = documentos;
+    return diario;
 }
 
-// Tables that do not roll back (MyISAM) keep the marks made so far.
-void TExportacion::deshago_exportacion(const TDiarioExportacion& diario, const QVector<TMarcaDocumento>& marcados,
-                                       const QString& causa)
+void TExportacion::marco_documentos(const TDiarioExportacion& diario)
+{
+    const int marca = diario.sello != 0 ? diario.sello : diario.marca;
+    for (const QVector<TMarcaDocumento>& tanda : tandas_de_marcas(diario.documentos)) {
+        if (marco_tanda(consulta_, tanda, marca) != MarcaTanda::Todos)
+            throw Exception(kOtraCopia);
+        paso(PasoExportacion::Marca);
+        pulso();
+    }
+    salvo_resultado_exportacion(consulta_, diario.identidad, diario.destino, diario.numero,
+                                int(diario.documentos.size()));
+}
+
+// Only rows carrying this export's sello are its own: another copy's marks,
+// whatever their value, are never touched.
+void TExportacion::deshago_exportacion(const TDiarioExportacion& diario, const QString& causa)
 {
     try {
-        deshago_marcas(consulta_, marcados, diario.marca);
+        if (diario.sello != 0)
+            deshago_marcas(consulta_, diario.documentos, diario.sello);
         descarto(diario);
     } catch (const std::exception& otro) {
         throw Exception(causa + QStringLiteral("\nNo se genero el archivo ") + diario.destino
@@ -269,6 +390,8 @@ TResultadoExportacion TExportacion::termino(TArchivoPendiente& archivo, const TD
     TResultadoExportacion resultado{true, false, diario.destino, {}};
     try {
         paso(PasoExportacion::NombreFinal);
+        if (diario.sello != 0)
+            cambio_marcas(consulta_, diario.documentos, diario.sello, diario.marca);
         archivo.confirmo();
     } catch (const std::exception& error) {
         resultado.avisos << texto_error(error) + QStringLiteral("\nLos documentos quedaron marcados como exportados: el archivo ")

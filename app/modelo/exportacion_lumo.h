@@ -1,10 +1,12 @@
 #pragma once
 // The export without its window: the file of the ticked documents and their
-// marks go together, once, whatever fails on the way. The export is recorded
-// (diario_exportacion) before anything is marked, and an export left unsettled
-// by a crash or a lost connection is settled, at start-up and before the next
-// export, from what the database says: its documents marked, so its file is
-// moved to its final name; not marked, so its file is dropped.
+// marks go together, once, whatever fails on the way. Each export has an
+// identity of its own, recorded (diario_exportacion) before its pending file
+// and its marks exist; its marks' transaction also writes its row of the
+// export table (resultado_exportacion). An export left unsettled by a crash or
+// a lost connection is settled, at start-up and before the next export, from
+// that row alone: there, so its file goes to its final name; not there, so it
+// is given up and its file dropped. Another copy's marks are never touched.
 #include "diario_exportacion.h"
 #include "marcas_lumo.h"
 
@@ -19,7 +21,8 @@ class TOrvQuery;
 
 // The steps at which a test can make an export fail.
 enum class PasoExportacion {
-    ArchivoPendiente,  // before the file is written
+    ArchivoPendiente,  // before the pending file is made
+    ArchivoCreado,     // right after, before anything is written in it
     Marca,             // after each set of marks
     Confirmacion,      // right after the marks' commit
     NombreFinal,       // between the commit and the final name
@@ -59,15 +62,18 @@ private:
     QString recupero_con_cerrojo();
     TResultadoExportacion exporto_con_cerrojo(const QString& directorio, const TEscritor& escribo,
                                               const QVector<TMarcaDocumento>& documentos, int marca);
-    // The next file's name and number, and each document's mark before the export.
+    // The export's identity, the next file's name and number, its pending
+    // name, and each document's mark before the export.
     TDiarioExportacion preparo_diario(const QString& directorio, QVector<TMarcaDocumento> documentos, int marca);
-    // After marks that failed before the commit: the marks left undone, the file
-    // dropped; raises the text for the user.
-    [[noreturn]] void deshago_exportacion(const TDiarioExportacion& diario, const QVector<TMarcaDocumento>& marcados,
-                                          const QString& causa);
-    // After a commit whose outcome is unknown: settled from the database's marks.
+    // Marks every set and writes the export's row, in one transaction.
+    void marco_documentos(const TDiarioExportacion& diario);
+    // After marks that failed before the commit: on a table that cannot roll
+    // back, this export's own marks undone; the file dropped. Raises the text
+    // for the user.
+    [[noreturn]] void deshago_exportacion(const TDiarioExportacion& diario, const QString& causa);
+    // After a commit whose outcome is unknown: settled from the export's row.
     TResultadoExportacion asiento_sin_confirmacion(const TDiarioExportacion& diario, const QString& causa);
-    // After the commit: the final name and the file number.
+    // After the commit: the final mark where a sello stands, the final name and the file number.
     TResultadoExportacion termino(TArchivoPendiente& archivo, const TDiarioExportacion& diario);
 
     void pulso() const;

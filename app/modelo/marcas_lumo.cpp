@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -96,8 +97,9 @@ MarcaTanda marco_tanda(TOrvQuery& consulta, const QVector<TMarcaDocumento>& tand
                                                  : MarcaTanda::Parte;
 }
 
-void deshago_marcas(TOrvQuery& consulta, const QVector<TMarcaDocumento>& documentos, int marca)
+int deshago_marcas(TOrvQuery& consulta, const QVector<TMarcaDocumento>& documentos, int marca)
 {
+    int deshechas = 0;
     // One statement for the documents of a kind that had the same value before.
     std::map<std::pair<int, QString>, QVector<TMarcaDocumento>> por_valor;
     for (const TMarcaDocumento& documento : documentos)
@@ -109,13 +111,37 @@ void deshago_marcas(TOrvQuery& consulta, const QVector<TMarcaDocumento>& documen
                               QStringLiteral("where codigo in ") + lista_codigos(tanda),
                               QStringLiteral("and id_exportacion=") + QString::number(marca)});
             consulta.ExecSQL();
+            deshechas += std::max(consulta.RowsAffected(), 0);
         }
+    return deshechas;
 }
 
-int cuento_marcados(TOrvQuery& consulta, const QVector<TMarcaDocumento>& documentos)
+void cambio_marcas(TOrvQuery& consulta, const QVector<TMarcaDocumento>& documentos, int sello, int marca)
 {
-    int marcados = 0;
-    for (const std::optional<int>& marca : leo_marcas(consulta, documentos))
-        marcados += esta_marcado(marca) ? 1 : 0;
-    return marcados;
+    for (const QVector<TMarcaDocumento>& tanda : tandas_de_marcas(documentos)) {
+        consulta.preparo({QStringLiteral("update ") + tabla_documento(tanda.first().tipo_doc)
+                              + QStringLiteral(" set id_exportacion=") + QString::number(marca),
+                          QStringLiteral("where codigo in ") + lista_codigos(tanda),
+                          QStringLiteral("and id_exportacion=") + QString::number(sello)});
+        consulta.ExecSQL();
+    }
+}
+
+bool hay_tablas_sin_transacciones(TOrvQuery& consulta, const QVector<TMarcaDocumento>& documentos)
+{
+    if (consulta.Driver() != QLatin1String("MYSQL"))
+        return false;
+    QStringList tablas;
+    for (const QVector<TMarcaDocumento>& tanda : tandas_de_marcas(documentos))
+        tablas << consulta.StrQuoted(tabla_documento(tanda.first().tipo_doc));
+    tablas.removeDuplicates();
+    consulta.preparo({QStringLiteral("select count(*) as n from information_schema.tables t, information_schema.engines e"),
+                      QStringLiteral("where t.table_schema=database()"),
+                      QStringLiteral("and t.table_name in (") + tablas.join(QLatin1Char(',')) + QStringLiteral(")"),
+                      QStringLiteral("and e.engine=t.engine"),
+                      QStringLiteral("and e.transactions<>'YES'")});
+    consulta.setActive(true);
+    const bool hay = consulta.FieldByName(QStringLiteral("n")).AsInteger() > 0;
+    consulta.Close();
+    return hay;
 }

@@ -39,12 +39,17 @@ enum class MarcaTanda {
 };
 
 // Marks one set, in one statement, only while none of its documents is
-// exported. Whatever the answer, or a failure part-way, every row of the set
-// carrying the mark afterwards is this export's own, unless it says Ninguno.
+// exported. A mark no other export writes (a sello) tells this export's rows
+// from another's, also after a failure part-way on a table that keeps it.
 MarcaTanda marco_tanda(TOrvQuery& consulta, const QVector<TMarcaDocumento>& tanda, int marca);
 
-// Puts each document's earlier value back where this export's mark still stands.
-void deshago_marcas(TOrvQuery& consulta, const QVector<TMarcaDocumento>& documentos, int marca);
+// Puts each document's earlier value back where the mark still stands; how
+// many documents got it back.
+int deshago_marcas(TOrvQuery& consulta, const QVector<TMarcaDocumento>& documentos, int marca);
 
-// How many of the documents are exported now.
-int cuento_marcados(TOrvQuery& consulta, const QVector<TMarcaDocumento>& documentos);
+// Gives marca to the documents that carry sello.
+void cambio_marcas(TOrvQuery& consulta, const QVector<TMarcaDocumento>& documentos, int sello, int marca);
+
+// Whether a table of the documents keeps its changes when a transaction rolls
+// back (MyISAM, Aria), as far as the server says; other databases roll back.
+bool hay_tablas_sin_transacciones(TOrvQuery& consulta, const QVector<TMarcaDocumento>& documentos);
