@@ -53,7 +53,21 @@ start_failure() {
     logged=$(logged_since_start)
     grep -F '[ERROR]' <<<"$logged" >&2 || tail -n 20 <<<"$logged" >&2
     [ -z "$2" ] || echo "$2" >&2
-    kill "$server_pid" 2>/dev/null || true
+    abandon_start
+}
+
+# Ends a server that answers but lets its administrator in no more: a data
+# folder made by another system user.
+refused() {
+    echo "mariadb.sh: the server in $state does not let $administrator in; its data was made by another user" >&2
+    echo "$1" >&2
+    abandon_start
+}
+
+abandon_start() {
+    if kill "$server_pid" 2>/dev/null; then wait "$server_pid" 2>/dev/null || true; fi
+    rm -rf "$rundir"
+    rm -f "$state/socket.path"
     exit 1
 }
 
@@ -85,7 +99,8 @@ start() {
         "$(find_bin mariadbd mysqld)" --no-defaults --datadir="$state/data" --socket="$(socket_of)" \
             --port="$port" --bind-address=127.0.0.1 --pid-file="$state/mariadbd.pid" \
             --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
-            --lower-case-table-names=1 --skip-log-bin --innodb-buffer-pool-size=64M --log-error="$state/error.log" "${as_user[@]}" &
+            --lower-case-table-names=1 --skip-log-bin --innodb-buffer-pool-size=64M --log-error="$state/error.log" "${as_user[@]}" \
+            >>"$state/error.log" 2>&1 &
         server_pid=$!
         local i answer=
         for i in $(seq 1 600); do
@@ -93,12 +108,12 @@ start() {
             if ! kill -0 "$server_pid" 2>/dev/null; then
                 if grep -qF 'Address already in use' <<<"$(logged_since_start)"; then
                     port_message "$port"
-                    exit 1
+                    abandon_start
                 fi
                 start_failure "the server ended at start:" ""
             fi
             # The server answers but refuses the administrator: waiting will not help.
-            case "$answer" in *"ERROR 1698"* | *"ERROR 1045"*) start_failure "the server refuses $administrator:" "$answer" ;; esac
+            case "$answer" in *"ERROR 1698"* | *"ERROR 1045"*) refused "$answer" ;; esac
             sleep 0.1
         done
         [ -z "$answer" ] || start_failure "the server does not answer:" "$answer"
