@@ -82,7 +82,8 @@ TEST_P(Tamanos, EveryCaptionAndButtonFits)
     ventana->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(ventana.get()));
 
-    if (puntos == 8) {
+    // The designed sizes hold at the default font on a screen of 96 dots per inch.
+    if (puntos == 8 && ventana->logicalDpiY() == 96) {
         EXPECT_EQ(ventana->size(), caso.diseno);
         for (const auto& [nombre, alto] : caso.altos) {
             if (const QWidget* panel = control(*ventana, nombre)) {
