@@ -7,9 +7,11 @@
 #include "formDocumentos.h"
 
 #include <QAbstractButton>
+#include <QHeaderView>
 #include <QLayout>
 #include <QLineEdit>
 #include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -26,6 +28,8 @@ struct Ventana {
     QList<std::pair<const char*, int>> anchos;
     // Panels of a designed height at the default font.
     QList<std::pair<const char*, int>> altos;
+    // The list whose column captions must show whole, if any.
+    const char* lista;
 };
 
 template <class T>
@@ -41,16 +45,19 @@ const QList<Ventana>& ventanas()
          {"Label1", "desde", "facturas", "recibos", "Label2", "hasta", "notas", "debito", "BitBtn2", "btnConfiguracion",
           "btnGenerarArchivo"},
          {},
-         {{"Panel6", 73}, {"Panel1", 45}}},
-        {"Tfrmerrores", creo<Tfrmerrores>, {655, 209}, {"BitBtn1", "BitBtn2"}, {}, {{"Panel1", 46}}},
+         {{"Panel6", 73}, {"Panel1", 45}},
+         "docs"},
+        {"Tfrmerrores", creo<Tfrmerrores>, {655, 209}, {"BitBtn1", "BitBtn2"}, {}, {{"Panel1", 46}}, "lista"},
         {"Tfrmconfig", creo<Tfrmconfig>, {472, 142},
          {"Label1", "SpeedButton2", "Label2", "Label3", "Label4", "SpeedButton1", "BitBtn1", "BitBtn2"},
          {{"directorio", 317}, {"id_exportacion", 81}, {"alias_fact", 113}, {"alias_depo", 113}},
-         {}},
-        {"TfrmDocumentos", creo<TfrmDocumentos>, {317, 209}, {}, {}, {}},
+         {},
+         nullptr},
+        {"TfrmDocumentos", creo<TfrmDocumentos>, {317, 209}, {}, {}, {}, "lista"},
         {"TfrmDocumento", creo<TfrmDocumento>, {316, 108}, {"Label1", "Label2", "BitBtn1", "BitBtn2"},
          {{"txtNombre", 210}, {"txtCodExterno", 210}},
-         {}},
+         {},
+         nullptr},
     };
     return tabla;
 }
@@ -115,6 +122,11 @@ TEST_P(Tamanos, EveryCaptionAndButtonFits)
         EXPECT_EQ(edit->width(), ancho) << nombre;
         EXPECT_GE(edit->height(), edit->sizeHint().height()) << nombre;
         EXPECT_TRUE(ventana->rect().contains(en_ventana(*ventana, *edit))) << nombre;
+    }
+    if (caso.lista) {
+        const QHeaderView* cabecera = ventana->findChild<QTreeWidget*>(QLatin1String(caso.lista))->header();
+        for (int columna = 0; columna < cabecera->count(); ++columna)
+            EXPECT_GE(cabecera->sectionSize(columna), cabecera->sectionSizeHint(columna)) << "column " << columna;
     }
 }
 
