@@ -56,8 +56,8 @@ start_failure() {
     abandon_start
 }
 
-# Ends a server that answers but lets its administrator in no more: a data
-# folder made by another system user.
+# A server that answers but refuses the user running this script: its data
+# folder was made by another system user.
 refused() {
     echo "mariadb.sh: the server in $state does not let $administrator in; its data was made by another user" >&2
     echo "$1" >&2
