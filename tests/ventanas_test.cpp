@@ -8,8 +8,6 @@
 
 #include <QAbstractButton>
 #include <QHeaderView>
-#include <QLayout>
-#include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -131,7 +129,7 @@ TEST_P(Tamanos, EveryCaptionAndButtonFits)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ventanas, Tamanos,
-                         ::testing::Combine(::testing::Range(0, 5), ::testing::Values(8, 12, 20)),
+                         ::testing::Combine(::testing::Range(0, int(ventanas().size())), ::testing::Values(8, 12, 20)),
                          [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
                              return std::string(ventanas()[std::get<0>(info.param)].nombre) + "_"
                                     + std::to_string(std::get<1>(info.param)) + "pt";
