@@ -1,6 +1,7 @@
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
+#include "AnchosColumnas.h"
 #include "DBobj.h"
 #include "Funciones.h"
 #include "TextRules.h"
@@ -125,9 +126,7 @@ private:
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>())
 {
     ui->setupUi(this);
-    const int anchos[] = {135, 100, 240, 90, 100};
-    for (int columna = 0; columna < 5; ++columna)
-        ui->docs->setColumnWidth(columna, anchos[columna]);
+    seteo_anchos_columnas(*ui->docs, {135, 100, 240, 90, 100});
     ui->docs->setItemDelegate(new PintorDocumentos(this, ui->docs));
 
     pop = new QMenu(this);

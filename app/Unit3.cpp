@@ -1,6 +1,7 @@
 #include "Unit3.h"
 #include "ui_Unit3.h"
 
+#include "AnchosColumnas.h"
 #include "Dialogs.h"
 #include "objetos.h"
 #include "WindowPlacement.h"
@@ -17,9 +18,7 @@ constexpr int kRolId = Qt::UserRole;
 Tfrmerrores::Tfrmerrores(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Tfrmerrores>())
 {
     ui->setupUi(this);
-    const int anchos[] = {150, 387, 100};
-    for (int columna = 0; columna < 3; ++columna)
-        ui->lista->setColumnWidth(columna, anchos[columna]);
+    seteo_anchos_columnas(*ui->lista, {150, 387, 100});
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

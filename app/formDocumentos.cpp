@@ -1,6 +1,7 @@
 #include "formDocumentos.h"
 #include "ui_formDocumentos.h"
 
+#include "AnchosColumnas.h"
 #include "DBobj.h"
 #include "Funciones.h"
 #include "dp_impresoras.h"
@@ -16,8 +17,7 @@ TfrmDocumentos::TfrmDocumentos(QWidget* parent)
       ui(std::make_unique<Ui::TfrmDocumentos>())
 {
     ui->setupUi(this);
-    ui->lista->setColumnWidth(0, 200);
-    ui->lista->setColumnWidth(1, 100);
+    seteo_anchos_columnas(*ui->lista, {200, 100});
 
     pop = new QMenu(this);
     pop->setObjectName(QStringLiteral("pop"));

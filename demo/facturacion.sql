@@ -2,8 +2,9 @@
 -- Load over a utf8mb4 connection into a MariaDB database that holds the
 -- tables of facturacion_tablas.sql. Every statement ends with ";" at the end of
 -- a line and no literal holds a ";", so a loader may split on that.
--- Documents are dated at load time: the current month up to today, a few in
--- the previous month. Everything else is fixed, so each load gives the same rows.
+-- Documents are loaded dated today; fechas.sql then spreads them over the
+-- current month and the previous one. Everything else is fixed, so each load
+-- gives the same rows.
 -- The document types (IMPR0005) come as a suite in use holds them, with Lumo
 -- codes for types 1 to 3 and none for type 4; the program creates and seeds
 -- the printer tables (IMPR0001 to IMPR0004) and the currencies (D0000010) itself.
@@ -101,10 +102,7 @@ SELECT
   f.tipo,
   CASE WHEN f.tipo = 2 THEN CONCAT(7200 + f.n, '/B') ELSE LPAD(4500 + f.n, 7, '0') END,
   c.nombre,
-  CASE
-    WHEN f.n > 66 THEN LAST_DAY(CURDATE() - INTERVAL 1 MONTH) - INTERVAL ((f.n - 67) * 3) DAY
-    ELSE CURDATE() - INTERVAL ((f.n * 7) MOD DAYOFMONTH(CURDATE())) DAY
-  END,
+  CURDATE(),
   CASE
     WHEN f.n = 29 THEN 902
     WHEN f.n = 53 THEN 76
@@ -184,10 +182,7 @@ SELECT
   CASE WHEN s.n = 9 THEN 4 ELSE 3 END,
   LPAD(300 + s.n, 6, '0'),
   f.cliente,
-  CASE
-    WHEN s.n = 15 THEN LAST_DAY(CURDATE() - INTERVAL 1 MONTH) - INTERVAL 1 DAY
-    ELSE CURDATE() - INTERVAL ((s.n * 5) MOD DAYOFMONTH(CURDATE())) DAY
-  END,
+  CURDATE(),
   f.moneda,
   CASE WHEN s.n = 6 THEN 1 ELSE 0 END,
   CASE WHEN s.n = 10 THEN 1 WHEN s.n MOD 2 = 0 THEN NULL ELSE 0 END

@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # Runs VarnelLumo on the demo databases:
-#   1. sets up and builds the program (scripts/setup.sh);
-#   2. starts a private MariaDB whose data stays in a per-user folder between
+#   1. takes the demo's lock, so that one demo runs at a time;
+#   2. sets up and builds the program (scripts/setup.sh);
+#   3. starts a private MariaDB whose data stays in a per-user folder between
 #      runs, so documents exported once stay exported;
-#   3. creates the invoicing, warehouse and customs databases from demo/ the
-#      first time only;
-#   4. stores the demo's output folder in the settings when they name none, and
+#   4. creates the invoicing, warehouse and customs databases from demo/ the
+#      first time only, and dates the documents from today on every run, so
+#      that the default dates of a search find them;
+#   5. stores the demo's output folder in the settings when they name none, and
 #      starts the program on the build's demo ODBC lists (build/demoenv);
-#   5. stops the server when the program ends.
+#   6. stops the server when the program ends.
 #
 #   run-demo.sh           keep the demo databases of earlier runs
 #   run-demo.sh --reset   throw them away and load the demo data afresh
 #
 # Demo folder: ${XDG_DATA_HOME:-~/.local/share}/varnel-lumo (server data, export
-# files). The machine's own ODBC lists are never read or written. The program
-# keeps its settings where it always does ($XDG_CONFIG_HOME, default ~/.config).
+# files). LUMO_DEMO_PORT=N moves its server to port N of 127.0.0.1. The
+# machine's own ODBC lists are never read or written. The program keeps its
+# settings where it always does ($XDG_CONFIG_HOME, default ~/.config).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 project=$(pwd)
@@ -23,7 +26,7 @@ reset=false
 case "${1:-}" in
     "") ;;
     --reset) reset=true ;;
-    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run-demo.sh: unknown argument $1 (try --help)" >&2; exit 2 ;;
 esac
 
@@ -40,13 +43,13 @@ databases=(varnel_fact:facturacion varnel_depo:deposito varnel_aduana:)
 server() { bash "$project/scripts/mariadb.sh" "$@" 9>&-; }
 sql() { server sql "$state" "$@"; }
 
-bash scripts/setup.sh VarnelLumo ajustes_demo
-
 mkdir -p "$demo_home" "$export_dir"
 
 # One demo at a time: both would share the one server and its data.
 exec 9>"$demo_home/run-demo.lock"
 flock -n 9 || { echo "run-demo.sh: the demo is already running (lock $demo_home/run-demo.lock)" >&2; exit 1; }
+
+bash scripts/setup.sh VarnelLumo ajustes_demo 9>&-
 
 program_pid=
 stop_all() {
@@ -83,6 +86,7 @@ for entry in "${databases[@]}"; do
         exit 1
     fi
 done
+sql varnel_fact < demo/fechas.sql
 
 build/demo/ajustes_demo "$export_dir"
 

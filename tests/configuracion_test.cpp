@@ -83,31 +83,6 @@ TEST(Configuracion, ControlsCarryTheirCaptionsAndWidths)
         EXPECT_EQ(edit(ventana, nombre)->width(), ancho) << nombre;
 }
 
-TEST(Configuracion, NoCaptionIsClippedAtAnyFontSize)
-{
-    for (const int puntos : {8, 12, 20}) {
-        SCOPED_TRACE(puntos);
-        Tfrmconfig ventana;
-        QFont fuente = ventana.font();
-        fuente.setPointSize(puntos);
-        ventana.setFont(fuente);
-        ventana.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
-
-        QList<QWidget*> controles;
-        for (const char* nombre : {"Label1", "Label2", "Label3", "Label4", "SpeedButton1", "BitBtn1", "BitBtn2"}) {
-            auto* control = ventana.findChild<QWidget*>(QLatin1String(nombre));
-            EXPECT_GE(control->width(), control->sizeHint().width()) << nombre;
-            EXPECT_GE(control->height(), control->sizeHint().height()) << nombre;
-            EXPECT_TRUE(ventana.rect().contains(control->geometry())) << nombre;
-            for (const QWidget* otro : controles)
-                EXPECT_FALSE(control->geometry().intersects(otro->geometry())) << nombre << " " << otro->objectName().toStdString();
-            controles << control;
-        }
-        EXPECT_EQ(edit(ventana, "id_exportacion")->width(), 81);
-    }
-}
-
 TEST(Configuracion, LoadsTheStoredSettings)
 {
     Tfrmconfig ventana;

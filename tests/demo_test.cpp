@@ -20,7 +20,8 @@ int filas_marcadas(QTreeWidget* docs)
 TEST(Demo, LoadsSearchesAndExports)
 {
     SuiteLumo suite(QStringLiteral("varnel_demo"));
-    for (const QString& archivo : {QStringLiteral("facturacion_tablas.sql"), QStringLiteral("facturacion.sql")})
+    for (const QString& archivo :
+         {QStringLiteral("facturacion_tablas.sql"), QStringLiteral("facturacion.sql"), QStringLiteral("fechas.sql")})
         execOn(QStringLiteral("varnel"), statementsOfFile(QStringLiteral("demo/") + archivo));
     for (const QString& archivo : {QStringLiteral("deposito_tablas.sql"), QStringLiteral("deposito.sql")})
         execOn(suite.depo.toUpper(), statementsOfFile(QStringLiteral("demo/") + archivo));
@@ -55,4 +56,15 @@ TEST(Demo, LoadsSearchesAndExports)
     ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->click();
     EXPECT_EQ(docs->topLevelItemCount(), 67 - listos);
     EXPECT_EQ(filas_marcadas(docs), 0);
+
+    // The demo started again months later: dated afresh, its documents fall in
+    // the default range again and the exported ones stay exported.
+    for (const char* tabla : {"C1000014", "C0000022"})
+        execOn(QStringLiteral("varnel"),
+               {QStringLiteral("update %1 set fecha = fecha - interval 3 month where codigo >= 0").arg(QLatin1String(tabla))});
+    ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->click();
+    EXPECT_EQ(docs->topLevelItemCount(), 0);
+    execOn(QStringLiteral("varnel"), statementsOfFile(QStringLiteral("demo/fechas.sql")));
+    ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->click();
+    EXPECT_EQ(docs->topLevelItemCount(), 67 - listos);
 }
