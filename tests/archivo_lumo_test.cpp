@@ -17,7 +17,7 @@ TEST(ArchivoLumo, AnExistingFileIsKeptAndTheMessageSaysWhatToDo)
     anterior.write("exportacion anterior\r\n");
     anterior.close();
 
-    TArchivoPendiente archivo(destino);
+    TArchivoPendiente archivo(destino, destino + QStringLiteral(".a1b2c3"));
     try {
         archivo.creo();
         ADD_FAILURE() << "the existing file was not refused";

@@ -1,6 +1,7 @@
 #include "marcas_lumo.h"
 
 #include "OrvQuery.h"
+#include "lista_sql.h"
 #include "objetos.h"
 
 #include <QHash>
@@ -14,10 +15,11 @@
 namespace {
 QString lista_codigos(const QVector<TMarcaDocumento>& tanda)
 {
-    QStringList codigos;
+    QList<int> codigos;
+    codigos.reserve(tanda.size());
     for (const TMarcaDocumento& documento : tanda)
-        codigos << QString::number(documento.codigo);
-    return QStringLiteral("(") + codigos.join(QLatin1Char(',')) + QStringLiteral(")");
+        codigos << documento.codigo;
+    return lista_sql(codigos);
 }
 
 QString valor_sql(const std::optional<int>& valor)
