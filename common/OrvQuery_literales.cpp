@@ -11,9 +11,9 @@ QString quoted(const QString& text)
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
-// Every run of backslashes that ends at a quote or at the end of the text,
-// doubled: a server that reads backslashes as escapes then sees each run as
-// pairs, and the literal ends where a server that does not ends it.
+// Every odd run of backslashes that ends at a quote or at the end of the text,
+// doubled: a server that reads backslashes as escapes then sees such a run as
+// pairs, so the literal ends where a server that does not ends it.
 QString barras_antes_de_comilla_dobladas(const QString& texto)
 {
     QString salida;
@@ -25,7 +25,7 @@ QString barras_antes_de_comilla_dobladas(const QString& texto)
             ++corrida;
             continue;
         }
-        const bool expuesta = fin || texto[i] == QLatin1Char('\'');
+        const bool expuesta = corrida % 2 == 1 && (fin || texto[i] == QLatin1Char('\''));
         salida += QString(expuesta ? 2 * corrida : corrida, QLatin1Char('\\'));
         corrida = 0;
         if (!fin)

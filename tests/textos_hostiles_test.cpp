@@ -68,30 +68,31 @@ QString modo_de_sesion()
 }
 
 // The driver and the session of each configuration: the stock Debian
-// registration, the library named by its path, a "MySQL" name, and the stock
-// registration on a session whose sql_mode reads quotes and backslashes otherwise.
+// registration, the library named by a path that no registration names, a
+// "MySQL" name (the dialect the driver's name gives), and sessions whose sql_mode
+// reads backslashes (on the "MySQL" name) or double quotes (on the stock one)
+// otherwise.
 QStringList atributos_configuracion()
 {
-    const QString sistema = qEnvironmentVariable("ODBCSYSINI");
-    QSettings fuentes(sistema + QStringLiteral("/odbc.ini"), QSettings::IniFormat);
-    fuentes.beginGroup(kMariaDbAlias);
-    const QStringList servidor = {QStringLiteral("Server=") + fuentes.value(QStringLiteral("Server")).toString(),
-                                  QStringLiteral("Port=") + fuentes.value(QStringLiteral("Port")).toString(),
-                                  QStringLiteral("CharSet=utf8mb4")};
-    QSettings drivers(sistema + QStringLiteral("/odbcinst.ini"), QSettings::IniFormat);
-    const QString mysql = QStringLiteral("MySQL ODBC 3.1 Driver (MariaDB Connector)");
-    const QString ruta = drivers.value(mysql + QStringLiteral("/Driver")).toString();
+    QSettings fuentes(qEnvironmentVariable("ODBCSYSINI") + QStringLiteral("/odbc.ini"), QSettings::IniFormat);
+    const QStringList servidor = {
+        QStringLiteral("Server=") + fuentes.value(kMariaDbAlias + QStringLiteral("/Server")).toString(),
+        QStringLiteral("Port=") + fuentes.value(kMariaDbAlias + QStringLiteral("/Port")).toString(),
+        QStringLiteral("CharSet=utf8mb4")};
+    const QString stock = QStringLiteral("Driver=MariaDB Unicode");
+    const QString mysql = QStringLiteral("Driver=MySQL ODBC 3.1 Driver (MariaDB Connector)");
+    const QString modo = QStringLiteral("InitStmt=SET SESSION sql_mode=CONCAT(@@SESSION.sql_mode, ',%1')").arg(modo_de_sesion());
     if (kConfiguracion == QLatin1String("stock"))
-        return QStringList{QStringLiteral("Driver=MariaDB Unicode")} + servidor;
+        return QStringList{stock} + servidor;
     if (kConfiguracion == QLatin1String("ruta"))
-        return QStringList{QStringLiteral("Driver=") + ruta} + servidor;
-    if (kConfiguracion == QLatin1String("mysql"))
-        return QStringList{QStringLiteral("Driver=") + mysql} + servidor;
-    if (!modo_de_sesion().isEmpty())
-        return QStringList{QStringLiteral("Driver=MariaDB Unicode"),
-                           QStringLiteral("InitStmt=SET SESSION sql_mode=CONCAT(@@SESSION.sql_mode, ',%1')")
-                               .arg(modo_de_sesion())}
+        return QStringList{QStringLiteral("Driver=") + fuentes.value(QStringLiteral("VARNEL_RUTA/Driver")).toString()}
             + servidor;
+    if (kConfiguracion == QLatin1String("mysql"))
+        return QStringList{mysql} + servidor;
+    if (kConfiguracion == QLatin1String("no_backslash_escapes"))
+        return QStringList{mysql, modo} + servidor;
+    if (kConfiguracion == QLatin1String("ansi_quotes"))
+        return QStringList{stock, modo} + servidor;
     throw std::runtime_error("VARNEL_CONFIGURACION_ODBC names no configuration");
 }
 
@@ -347,8 +348,8 @@ TEST_F(TextosHostiles, NingunTextoCambiaUnaSentencia)
     std::cout << "| " << kConfiguracion.toStdString() << " | " << operaciones << " | " << cambiados << " |"
               << std::endl;
     EXPECT_EQ(cambiados, 0);
-    // The guard never had to step in: no statement lost its WHERE.
-    EXPECT_EQ(scriptedDialogs().count(QStringLiteral("error")), 0) << scriptedDialogs().last("error").toStdString();
+    // Nothing was shown: the guard never had to step in, no statement lost its WHERE.
+    EXPECT_EQ(scriptedDialogs().shown.size(), 0);
 }
 
 // The main road on this configuration: a document of a customer with a hostile
