@@ -39,7 +39,7 @@ void TADOConnectionEx::DoConnect()
         return;
     QString kind = tipo_del_origen(ConnectionString);
     if (kind.isEmpty())
-        kind = tipo_motor_de_servidor(dbmsName(), kDialectosAdo);
+        kind = tipo_motor_de_servidor(dbmsName());
     if (!kind.isEmpty())
         TDriver = kind;
 }

@@ -66,13 +66,9 @@ QString tipo_motor_de_driver(const QString& driverName, TablaDialectos tabla)
     return kind;
 }
 
-QString tipo_motor_de_servidor(const QString& dbmsName, TablaDialectos tabla)
+QString tipo_motor_de_servidor(const QString& dbmsName)
 {
-    const QString kind = tipo_motor_de_driver(dbmsName, kFilasServidor);
-    for (const DialectRow& row : tabla)
-        if (kind == QLatin1String(row.kind))
-            return kind;
-    return {};
+    return tipo_motor_de_driver(dbmsName, kFilasServidor);
 }
 
 QString doy_tipo_motor(const QString& alias, TablaDialectos tabla)

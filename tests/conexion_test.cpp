@@ -57,24 +57,22 @@ TEST(Conexion, DialectKindOfTheMariaDbDataSource)
 
 TEST(TipoMotor, ServerProductNames)
 {
-    const struct { const char* dbms; const char* kind; const char* ado; } cases[] = {
-        {"MariaDB", "MYSQL", ""},
-        {"MySQL", "MYSQL", ""},
-        {"Microsoft SQL Server", "SQLSERVER", "SQLSERVER"},
-        {"Oracle", "ORACLE", "ORACLE"},
-        {"Adaptive Server Enterprise", "SYBASE", "SYBASE"},
-        {"Sybase SQL Anywhere", "SYBASE", "SYBASE"},
-        {"Firebird", "INTERBASE", "INTERBASE"},
-        {"InterBase", "INTERBASE", "INTERBASE"},
-        {"ACCESS", "ACCESS", "ACCESS"},
-        {"SQLite", "", ""},
-        {"PostgreSQL", "", ""},
-        {"", "", ""},
+    const struct { const char* dbms; const char* kind; } cases[] = {
+        {"MariaDB", "MYSQL"},
+        {"MySQL", "MYSQL"},
+        {"Microsoft SQL Server", "SQLSERVER"},
+        {"Oracle", "ORACLE"},
+        {"Adaptive Server Enterprise", "SYBASE"},
+        {"Sybase SQL Anywhere", "SYBASE"},
+        {"Firebird", "INTERBASE"},
+        {"InterBase", "INTERBASE"},
+        {"ACCESS", "ACCESS"},
+        {"SQLite", ""},
+        {"PostgreSQL", ""},
+        {"", ""},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
         EXPECT_EQ(tipo_motor_de_servidor(QString::fromUtf8(c.dbms)), QString::fromUtf8(c.kind)) << c.dbms;
-        EXPECT_EQ(tipo_motor_de_servidor(QString::fromUtf8(c.dbms), kDialectosAdo), QString::fromUtf8(c.ado)) << c.dbms;
-    }
 }
 
 // An alias is a name: one that the ODBC driver would take as a connection
