@@ -365,6 +365,39 @@ TEST(ConexionPerdida, ReadingReconnectsOnceAndGoesOn)
     EXPECT_EQ(c.q->RecordCount(), 1);
 }
 
+// A server whose sessions start with NO_BACKSLASH_ESCAPES and ANSI_QUOTES: the
+// connection sets its session to the reading its literals are written for, also
+// when it connects again after losing the server.
+TEST(ConexionPerdida, TheSessionReadsLiteralsTheDefaultWayAfterReconnecting)
+{
+    QSettings sources(qEnvironmentVariable("ODBCSYSINI") + QStringLiteral("/odbc.ini"), QSettings::IniFormat);
+    sources.beginGroup(kMariaDbAlias);
+    addUserDataSource(QStringLiteral("CONEXION_MODO"), sources.value(QStringLiteral("Driver")).toString(),
+                      {QStringLiteral("Server=") + sources.value(QStringLiteral("Server")).toString(),
+                       QStringLiteral("Port=") + sources.value(QStringLiteral("Port")).toString(),
+                       QStringLiteral("Database=varnel_test"),
+                       QStringLiteral("InitStmt=SET SESSION sql_mode='ANSI,NO_BACKSLASH_ESCAPES,STRICT_ALL_TABLES'")});
+    DBConn db;
+    TDBParameters parameters;
+    parameters.Alias = QStringLiteral("CONEXION_MODO");
+    ASSERT_TRUE(db.Connect(parameters));
+    TOrvQuery q(&db);
+    const QString texto = QStringLiteral("a\\' \"b\\");
+    const auto leo = [&] {
+        q.preparo({QStringLiteral("select @@SESSION.sql_mode, ") + q.StrQuoted(texto) + QStringLiteral(", connection_id()")});
+        q.setActive(true);
+        return QStringList{q.FieldByIndex(0).AsString(), q.FieldByIndex(1).AsString(), q.FieldByIndex(2).AsString()};
+    };
+    const QStringList antes = leo();
+    EXPECT_EQ(antes[0], QStringLiteral("REAL_AS_FLOAT,PIPES_AS_CONCAT,IGNORE_SPACE,STRICT_ALL_TABLES"));
+    EXPECT_EQ(antes[1], texto);
+    execOn(kMariaDbAlias, {QStringLiteral("KILL ") + antes[2]});
+    const QStringList despues = leo();
+    EXPECT_NE(despues[2], antes[2]);
+    EXPECT_EQ(despues[0], antes[0]);
+    EXPECT_EQ(despues[1], texto);
+}
+
 TEST(ConexionPerdida, WriteIsNotRepeatedButTheNextOneGoesOn)
 {
     ConexionPropia c;
