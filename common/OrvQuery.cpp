@@ -60,7 +60,9 @@ qsizetype apertura_ejecutable(QStringView resto)
 }
 
 // Which characters of a statement belong to a literal, a quoted name or a
-// comment ("--" to the end of the line, "/* */"), quotes and markers included.
+// comment ("--" to the end of the line, "/* */", and in the MariaDB readings
+// "#"), quotes and markers included. Where executable comments run, only their
+// markers are marked: their text is statement text.
 QList<bool> quotedOrComment(const QString& t, Lectura lectura = Lectura::Estandar)
 {
     const bool mariaDb = lectura != Lectura::Estandar;
