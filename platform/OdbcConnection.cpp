@@ -157,7 +157,7 @@ void OdbcConnection::DoConnect()
     db.setPassword(odbcAttributeValue(where.password));
     if (!db.open())
         throw EDatabaseError(sqlErrorText(db.lastError()));
-    preparoSesion();
+    prepareSession();
 }
 
 namespace {
@@ -183,7 +183,7 @@ const char kModoSesionMariaDb[] =
     "',MAXDB,', ','), ',MSSQL,', ','), ',ORACLE,', ','), ',POSTGRESQL,', ','))";
 }  // namespace
 
-void OdbcConnection::preparoSesion()
+void OdbcConnection::prepareSession()
 {
     QSqlDatabase db = database();
     dbmsName_ = infoText(odbcHandle(db), SQL_DBMS_NAME);

@@ -82,7 +82,8 @@ protected:
     virtual void DoConnect();
 
 private:
-    void preparoSesion();
+    // Learns the server product and sets the session's reading of literals.
+    void prepareSession();
 
     QString name_;
     QString qtName_;
