@@ -16,7 +16,6 @@
 #include "TestDatabases.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QSettings>
