@@ -4,7 +4,12 @@
 find_file(MARIADB_ODBC_DRIVER libmaodbc.so PATHS /usr/lib/x86_64-linux-gnu/odbc /usr/lib/odbc /usr/lib64 PATH_SUFFIXES odbc REQUIRED)
 find_file(SQLITE_ODBC_DRIVER libsqlite3odbc.so PATHS /usr/lib/x86_64-linux-gnu/odbc /usr/lib/odbc /usr/lib64 PATH_SUFFIXES odbc REQUIRED)
 find_file(MDBTOOLS_ODBC_DRIVER libmdbodbc.so PATHS /usr/lib/x86_64-linux-gnu/odbc /usr/lib/odbc /usr/lib64 PATH_SUFFIXES odbc REQUIRED)
-set(MARIADB_DRIVER_NAME "MySQL ODBC 3.1 Driver (MariaDB Connector)")
+# The MariaDB driver as Debian's odbc-mariadb registers it (a bare library name,
+# a name without "MySQL"), and once more under a "MySQL" name. A data source may
+# still name the library by its path (MARIADB_ODBC_DRIVER), which then matches
+# no registration, as on Debian.
+set(MARIADB_DRIVER_NAME "MariaDB Unicode")
+set(MARIADB_MYSQL_DRIVER_NAME "MySQL ODBC 3.1 Driver (MariaDB Connector)")
 
 # varnel_odbc_environment(<folder> <first port> <data-source list template> <port variable> [<environment variable>])
 # Writes <folder>/sys/odbcinst.ini, <folder>/sys/odbc.ini (the template, with

@@ -16,13 +16,18 @@ QString TADOConnectionEx::DoubleDefinition() const
     return TDriver == QLatin1String("ACCESS") ? QStringLiteral("DOUBLE") : QStringLiteral("DOUBLE PRECISION");
 }
 
-void TADOConnectionEx::detecto_driver(const QString& connectionString)
+namespace {
+QString tipo_del_origen(const QString& connectionString)
 {
     const QString dataSource = doy_origen_datos(connectionString);
-    if (dataSource.isEmpty())
-        return;
+    return dataSource.isEmpty() ? QString() : doy_tipo_motor(dataSource, kDialectosAdo);
+}
+}  // namespace
+
+void TADOConnectionEx::detecto_driver(const QString& connectionString)
+{
     // A driver of no known dialect leaves the kind found before.
-    const QString kind = doy_tipo_motor(dataSource, kDialectosAdo);
+    const QString kind = tipo_del_origen(connectionString);
     if (!kind.isEmpty())
         TDriver = kind;
 }
@@ -30,6 +35,11 @@ void TADOConnectionEx::detecto_driver(const QString& connectionString)
 void TADOConnectionEx::DoConnect()
 {
     AdoConnection::DoConnect();
-    if (Connected())
-        detecto_driver(ConnectionString);
+    if (!Connected())
+        return;
+    QString kind = tipo_del_origen(ConnectionString);
+    if (kind.isEmpty())
+        kind = tipo_motor_de_servidor(dbmsName());
+    if (!kind.isEmpty())
+        TDriver = kind;
 }

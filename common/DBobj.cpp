@@ -22,6 +22,11 @@ constexpr DialectRow kFilasConexion[] = {
     {"ACCESS", "ACCESS"}, {"INTERBASE", "INTERBASE"}, {"ADAPTIVE", "SYBASE"}, {"IB7", "INTERBASE"},
     {"SQL SERVER", "SQLSERVER"}, {"ORACLE", "ORACLE"}, {"MYSQL", "MYSQL"}, {"DBASE", "DBF"},
 };
+constexpr DialectRow kFilasServidor[] = {
+    {"MARIADB", "MYSQL"},      {"MYSQL", "MYSQL"},         {"SQL SERVER", "SQLSERVER"}, {"ORACLE", "ORACLE"},
+    {"ADAPTIVE", "SYBASE"},    {"SYBASE", "SYBASE"},       {"FIREBIRD", "INTERBASE"},   {"INTERBASE", "INTERBASE"},
+    {"ACCESS", "ACCESS"},
+};
 constexpr DialectRow kFilasAdo[] = {
     {"ACCESS", "ACCESS"}, {"INTERBASE", "INTERBASE"}, {"ADAPTIVE", "SYBASE"},
     {"IB7", "INTERBASE"}, {"SQL SERVER", "SQLSERVER"}, {"ORACLE", "ORACLE"},
@@ -59,6 +64,11 @@ QString tipo_motor_de_driver(const QString& driverName, TablaDialectos tabla)
         if (upper.contains(QLatin1String(row.fragment)))
             kind = QLatin1String(row.kind);
     return kind;
+}
+
+QString tipo_motor_de_servidor(const QString& dbmsName)
+{
+    return tipo_motor_de_driver(dbmsName, kFilasServidor);
 }
 
 QString doy_tipo_motor(const QString& alias, TablaDialectos tabla)
@@ -206,10 +216,12 @@ bool DBConn::Connect(TDBParameters Parameters, const QString& dbName)
     connection->setName(componentName);
     try {
         connection->Open();
-        return connection->Connected();
     } catch (const EDatabaseError&) {
         return false;
     }
+    if (TipoMotor.isEmpty())
+        TipoMotor = tipo_motor_de_servidor(connection->dbmsName());
+    return connection->Connected();
 }
 
 OdbcConnection* DBConn::backend() const

@@ -106,6 +106,10 @@ extern const TablaDialectos kDialectosAdo;
 QString doy_tipo_motor(const QString& alias, TablaDialectos tabla = kDialectosConexion);
 // The dialect kind a driver name stands for; the last matching row of the table wins.
 QString tipo_motor_de_driver(const QString& driverName, TablaDialectos tabla = kDialectosConexion);
+// The dialect kind of the server product a connection reaches (its ODBC DBMS
+// name); empty for any other server. On Linux a driver's registered name is the
+// packager's choice, so the server decides when the name says nothing.
+QString tipo_motor_de_servidor(const QString& dbmsName);
 
 // An SQL text literal: quotes and backquotes removed, double quotes optionally
 // blanked, optionally trimmed, then between single quotes.

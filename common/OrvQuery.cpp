@@ -14,21 +14,76 @@ bool continuesName(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_');
 }
 
-// Which characters of a statement belong to a literal, a quoted name or a
-// comment ("--" to the end of the line, "/* */"), quotes and markers included.
-QList<bool> quotedOrComment(const QString& t)
+// How a statement is read: as standard SQL, or as MariaDB and MySQL read it
+// (backslash escapes in quoted texts, "#" and "-- " comments), with the
+// executable comments "/*! ... */" taken as statement text or, as an older
+// server that skips a versioned one does, as comments.
+enum class Lectura { Estandar, MariaDb, MariaDbSinEjecutables };
+
+// The end of the quoted text that starts at i: a doubled quote stands for
+// itself, and where backslashes escape, a backslash takes the next character.
+qsizetype fin_de_texto(const QString& t, qsizetype i, bool conEscapes)
 {
+    const QChar comilla = t[i];
+    for (qsizetype j = i + 1; j < t.size(); ++j) {
+        if (conEscapes && t[j] == QLatin1Char('\\')) {
+            ++j;
+        } else if (t[j] == comilla) {
+            if (j + 1 < t.size() && t[j + 1] == comilla)
+                ++j;
+            else
+                return j + 1;
+        }
+    }
+    return t.size();
+}
+
+bool abre_comentario_de_linea(QStringView resto, Lectura lectura)
+{
+    if (lectura == Lectura::Estandar)
+        return resto.startsWith(u"--");
+    if (resto.startsWith(u"#"))
+        return true;
+    return resto.startsWith(u"--") && (resto.size() == 2 || resto[2].isSpace() || resto[2].unicode() < 32);
+}
+
+// The length of an executable comment's opening ("/*!", "/*M!" and the server
+// version after it); 0 when none opens here.
+qsizetype apertura_ejecutable(QStringView resto)
+{
+    qsizetype largo = resto.startsWith(u"/*!") ? 3 : resto.startsWith(u"/*M!") ? 4 : 0;
+    if (largo == 0)
+        return 0;
+    while (largo < resto.size() && resto[largo].isDigit())
+        ++largo;
+    return largo;
+}
+
+// Which characters of a statement belong to a literal, a quoted name or a
+// comment ("--" to the end of the line, "/* */", and in the MariaDB readings
+// "#"), quotes and markers included. Where executable comments run, only their
+// markers are marked: their text is statement text.
+QList<bool> quotedOrComment(const QString& t, Lectura lectura = Lectura::Estandar)
+{
+    const bool mariaDb = lectura != Lectura::Estandar;
     QList<bool> marked(t.size(), false);
+    bool enEjecutable = false;
     for (qsizetype i = 0; i < t.size();) {
         const QChar c = t[i];
+        const QStringView resto = QStringView(t).mid(i);
         qsizetype end = i;
         if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            end = t.indexOf(c, i + 1);
-            end = end < 0 ? t.size() : end + 1;
-        } else if (QStringView(t).mid(i).startsWith(u"--")) {
+            end = fin_de_texto(t, i, mariaDb && c != QLatin1Char('`'));
+        } else if (abre_comentario_de_linea(resto, lectura)) {
             end = t.indexOf(QLatin1Char('\n'), i);
             end = end < 0 ? t.size() : end;
-        } else if (QStringView(t).mid(i).startsWith(u"/*")) {
+        } else if (enEjecutable && resto.startsWith(u"*/")) {
+            enEjecutable = false;
+            end = i + 2;
+        } else if (lectura == Lectura::MariaDb && apertura_ejecutable(resto) > 0) {
+            enEjecutable = true;
+            end = i + apertura_ejecutable(resto);
+        } else if (resto.startsWith(u"/*")) {
             end = t.indexOf(QLatin1String("*/"), i + 2);
             end = end < 0 ? t.size() : end + 2;
         } else {
@@ -43,9 +98,9 @@ QList<bool> quotedOrComment(const QString& t)
 
 // The statement upper-cased with its literals, quoted names and comments
 // blanked, so that keywords are found only where they are keywords.
-QString keywordText(const QString& t)
+QString keywordText(const QString& t, Lectura lectura = Lectura::Estandar)
 {
-    const QList<bool> marked = quotedOrComment(t);
+    const QList<bool> marked = quotedOrComment(t, lectura);
     QString u = asciiUpper(t);
     for (qsizetype i = 0; i < u.size(); ++i)
         if (marked[i])
@@ -358,13 +413,24 @@ void TOrvQuery::copio_a_memTable(MemTable& Tabla)
     Tabla.CopyDataSet(*dataset());
 }
 
-bool TOrvQuery::tieneWhere(const QString& consulta)
+bool TOrvQuery::tieneWhere(const QString& consulta, const QString& driver)
 {
-    // Words outside literals and comments, whatever white space stands around them.
-    const QString u = keywordText(consulta);
-    const qsizetype first = topLevelKeyword(u, QLatin1String("UPDATE"));
-    const bool isUpdate = first >= 0 && u.left(first).trimmed().isEmpty();
-    return !isUpdate || topLevelKeyword(u, QLatin1String("WHERE")) >= 0;
+    // MariaDB and MySQL read the statement their own way; a server of unknown
+    // kind may read it either way. Every reading that may apply must find WHERE.
+    QList<Lectura> lecturas;
+    if (driver != QLatin1String("MYSQL"))
+        lecturas << Lectura::Estandar;
+    if (driver == QLatin1String("MYSQL") || driver.isEmpty())
+        lecturas << Lectura::MariaDb << Lectura::MariaDbSinEjecutables;
+    for (const Lectura lectura : lecturas) {
+        // Words outside literals and comments, whatever white space stands around them.
+        const QString u = keywordText(consulta, lectura);
+        const qsizetype first = topLevelKeyword(u, QLatin1String("UPDATE"));
+        const bool isUpdate = first >= 0 && u.left(first).trimmed().isEmpty();
+        if (isUpdate && topLevelKeyword(u, QLatin1String("WHERE")) < 0)
+            return false;
+    }
+    return true;
 }
 
 QString TOrvQuery::ExecSQL()
@@ -374,7 +440,7 @@ QString TOrvQuery::ExecSQL()
     if (log)
         log_sql(SQL());
     const QString text = SQL().Text();
-    if (!tieneWhere(text)) {
+    if (!tieneWhere(text, TDriver)) {
         muestro_error_sistema(QStringLiteral("OrvQuery"), QStringLiteral("Falta el where en la consulta"), nullptr,
                               text);
         return {};

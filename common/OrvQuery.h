@@ -62,7 +62,8 @@ public:
     // The rows the last ExecSQL changed on a database back end; -1 when unknown
     // (the data service does not say).
     int RowsAffected() const;
-    static bool tieneWhere(const QString& consulta);
+    // False for an UPDATE without WHERE, read as a server of that dialect reads it.
+    static bool tieneWhere(const QString& consulta, const QString& driver = QString());
 
     // Dialect literals and schema changes.
     QString fecha_sql(TDateTime f) const;
@@ -95,6 +96,8 @@ public:
     static quint64 sentencias_enviadas();
 
 private:
+    // Runs the statement lines and closes the query; false when it raised an error.
+    bool ejecuto_sin_error(const QStringList& lineas);
     void sustituyo_parametros();
     int cuento_con(const QString& sentencia);
     int cuento_registros();

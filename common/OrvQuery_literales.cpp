@@ -1,6 +1,7 @@
 // SQL literals in the dialect of the query's connection, and the schema changes
 // that add a column or set one column on every row.
 #include "OrvQuery.h"
+#include "DatabaseError.h"
 
 #include <cmath>
 
@@ -8,6 +9,29 @@ namespace {
 QString quoted(const QString& text)
 {
     return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+// Every odd run of backslashes that ends at a quote or at the end of the text,
+// doubled: a server that reads backslashes as escapes then sees such a run as
+// pairs, so the literal ends where a server that does not ends it.
+QString barras_antes_de_comilla_dobladas(const QString& texto)
+{
+    QString salida;
+    salida.reserve(texto.size() + 8);
+    qsizetype corrida = 0;
+    for (qsizetype i = 0; i <= texto.size(); ++i) {
+        const bool fin = i == texto.size();
+        if (!fin && texto[i] == QLatin1Char('\\')) {
+            ++corrida;
+            continue;
+        }
+        const bool expuesta = corrida % 2 == 1 && (fin || texto[i] == QLatin1Char('\''));
+        salida += QString(expuesta ? 2 * corrida : corrida, QLatin1Char('\\'));
+        corrida = 0;
+        if (!fin)
+            salida += texto[i];
+    }
+    return salida;
 }
 
 // The column type a field type is added with; empty text for types never added.
@@ -61,13 +85,22 @@ QString TOrvQuery::DoubleDef() const
 
 QString TOrvQuery::StrQuoted(const QString& s, bool, bool) const
 {
+    // Drivers and servers end a text at NUL or refuse it: what would be stored
+    // or looked up is not what was given.
+    if (s.contains(QChar(0)))
+        throw EDatabaseError(QStringLiteral("El texto contiene el carácter nulo y no se envía a la base de datos: %1")
+                                 .arg(QString(s).replace(QChar(0), QLatin1String("\\0"))));
     if (s.isEmpty() && TDriver == QLatin1String("ACCESS"))
         return QStringLiteral("' '");
     QString texto = s;
-    // MariaDB and MySQL read a backslash inside a literal as an escape; doubled,
-    // it stands for itself and cannot end the literal early.
+    // MariaDB and MySQL read a backslash inside a literal as an escape (the
+    // connection keeps the session in that mode); doubled, it stands for itself
+    // and cannot end the literal early. A server of unknown kind may read them
+    // either way: only the runs that could escape a quote are doubled.
     if (TDriver == QLatin1String("MYSQL"))
         texto.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    else if (TDriver.isEmpty())
+        texto = barras_antes_de_comilla_dobladas(texto);
     texto.replace(QLatin1Char('\''), QLatin1String("''"));
     return quoted(texto);
 }
@@ -87,37 +120,37 @@ TDateTime TOrvQuery::strYYYYMMDDtodate(const QString& s) const
     return TryStrToDate(fecha, valor) ? valor : 0;
 }
 
+bool TOrvQuery::ejecuto_sin_error(const QStringList& lineas)
+{
+    preparo(lineas);
+    bool ejecutado = true;
+    try {
+        ExecSQL();
+    } catch (const std::exception&) {
+        ejecutado = false;
+    }
+    setActive(false);
+    return ejecutado;
+}
+
 bool TOrvQuery::verificar_campo(const QString& campo, const QString& tabla, TFieldType Tipo_dato, int largo,
                                 const QString&)
 {
     const QString tipo = tipo_columna(Tipo_dato, largo, DoubleDef());
     if (tipo.isEmpty())
         return false;
-    preparo({QStringLiteral("alter table ") + tabla + QStringLiteral(" add ") + campo + QLatin1Char(' ') + tipo});
-    bool agregado = true;
-    try {
-        ExecSQL();
-    } catch (const std::exception&) {
-        agregado = false;
-    }
-    setActive(false);
-    return agregado;
+    return ejecuto_sin_error(
+        {QStringLiteral("alter table ") + tabla + QStringLiteral(" add ") + campo + QLatin1Char(' ') + tipo});
 }
 
 bool TOrvQuery::verificar_campo_existencia(const QString& campo, const QString& tabla, TFieldType Tipo_dato,
                                            int largo, const QString& Condicion_where)
 {
     // No row is needed: the probe only has to compile.
-    preparo({QStringLiteral("select ") + campo + QStringLiteral(" from ") + tabla,
-             QStringLiteral("where 1=0")});
-    bool existe = true;
-    try {
-        ExecSQL();
-    } catch (const std::exception&) {
-        existe = verificar_campo(campo, tabla, Tipo_dato, largo, Condicion_where);
-    }
-    setActive(false);
-    return existe;
+    if (ejecuto_sin_error({QStringLiteral("select ") + campo + QStringLiteral(" from ") + tabla,
+                           QStringLiteral("where 1=0")}))
+        return true;
+    return verificar_campo(campo, tabla, Tipo_dato, largo, Condicion_where);
 }
 
 bool TOrvQuery::set_value_for_all(const QString& campo, const QString& tabla, const QString& value,
@@ -130,14 +163,7 @@ bool TOrvQuery::set_value_for_all(const QString& campo, const QString& tabla, co
         literal = value;
     if (literal.isEmpty())
         return false;
-    preparo({QStringLiteral("update ") + tabla + QStringLiteral(" set ") + campo + QStringLiteral(" = ") + literal,
-             QStringLiteral("where 1=1")});
-    bool ejecutado = true;
-    try {
-        ExecSQL();
-    } catch (const std::exception&) {
-        ejecutado = false;
-    }
-    setActive(false);
-    return ejecutado;
+    return ejecuto_sin_error(
+        {QStringLiteral("update ") + tabla + QStringLiteral(" set ") + campo + QStringLiteral(" = ") + literal,
+         QStringLiteral("where 1=1")});
 }

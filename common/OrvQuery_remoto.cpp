@@ -87,9 +87,14 @@ void TOrvQuery::cargo_xml_memtable(const QString& respuesta, MemTable& tabla)
     pugi::xml_document xml;
     xml_cargo_documento(xml, respuesta);
     const pugi::xml_node raiz = xml.document_element();
+    const pugi::xml_node campos = xml_busco_nodo(raiz, QStringLiteral("Fields"));
+    // Any other well-formed page (a proxy's or server's error page) is no result, not an empty one.
+    if (!campos)
+        throw EDatabaseError(QStringLiteral("La respuesta del servicio de datos a ACTIVE no es del protocolo: "
+                                            "su elemento raíz <%1> no tiene el elemento Fields")
+                                 .arg(QString::fromUtf8(raiz.name())));
     try {
-        if (const pugi::xml_node campos = xml_busco_nodo(raiz, QStringLiteral("Fields")))
-            defino_campos(campos, tabla);
+        defino_campos(campos, tabla);
         tabla.CreateDataSet();
         if (const pugi::xml_node datos = xml_busco_nodo(raiz, QStringLiteral("Data")))
             cargo_filas(datos, tabla);

@@ -3,6 +3,9 @@
 #include "OrvQuery.h"
 #include "Funciones.h"
 #include "TextRules.h"
+#include "DatabaseError.h"
+
+#include <limits>
 
 namespace {
 // Reserving inserts tried before giving up: an insert that fails for another
@@ -13,6 +16,17 @@ constexpr int kIntentosReserva = 10;
 QString sello_actual()
 {
     return FormatDateTime(QStringLiteral("yyyyMMddhhnnsszzz"), Now());
+}
+
+// The code after the table's highest one; a table already at the highest
+// 32-bit code has no next one.
+int siguiente_codigo(const Field& maximo, const QString& tabla)
+{
+    if (maximo.AsFloat() >= std::numeric_limits<int>::max())
+        throw EDatabaseError(QStringLiteral("No quedan códigos para %1: ya usa el mayor, %2")
+                                 .arg(tabla)
+                                 .arg(std::numeric_limits<int>::max()));
+    return maximo.AsInteger() + 1;
 }
 
 QStringList lineas_maximo(const QString& tabla, const QString& clave)
@@ -127,8 +141,6 @@ int TOrvQuery::ProximoCodigo(const QString& Tabla, int ValorID, const QString& n
                                   SQL().Text());
         return 0;
     }
-    int candidato = FieldByName(QStringLiteral("MaxCodigo")).AsInteger() + 1;
-
     if (ValorID != 0) {
         preparo(lineas_borrado(Tabla, nombre_clave, ValorID));
         ExecSQL();
@@ -139,7 +151,11 @@ int TOrvQuery::ProximoCodigo(const QString& Tabla, int ValorID, const QString& n
         return ValorID;
     }
 
-    for (int intento = 0; intento < kIntentosReserva; ++intento, ++candidato) {
+    // The attempts stop at the highest code rather than count past it.
+    const int primero = siguiente_codigo(FieldByName(QStringLiteral("MaxCodigo")), Tabla);
+    const int intentos = int(std::min<qint64>(kIntentosReserva, qint64(std::numeric_limits<int>::max()) - primero + 1));
+    for (int intento = 0; intento < intentos; ++intento) {
+        const int candidato = primero + intento;
         preparo(lineas_reserva(Tabla, nombre_clave, candidato));
         try {
             ExecSQL();
@@ -178,7 +194,7 @@ int TOrvQuery::ProximoCodigoNombre(const QString& Tabla, const QString& campo, i
         consulta.Close();
         consulta.SQL().setLines(lineas_maximo(Tabla, campo));
         consulta.Open();
-        const int candidato = FieldByName(QStringLiteral("MaxCodigo")).AsInteger() + 1;
+        const int candidato = siguiente_codigo(FieldByName(QStringLiteral("MaxCodigo")), Tabla);
         try {
             ejecuto(lineas_reserva(Tabla, campo, candidato));
             return candidato;

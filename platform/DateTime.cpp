@@ -110,6 +110,9 @@ bool TryStrToDate(const QString& text, TDateTime& value)
         if (!ok)
             return false;
     }
+    // Dates run from year 1 to 9999, as the databases' date literals do.
+    if (numbers[2] < 1 || numbers[2] > 9999)
+        return false;
     const QDate date(numbers[2], numbers[1], numbers[0]);
     if (!date.isValid())
         return false;

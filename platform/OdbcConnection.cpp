@@ -85,6 +85,14 @@ QString odbcAttributeValue(const QString& value)
     return QLatin1Char('{') + braced + QLatin1Char('}');
 }
 
+bool isDataSourceName(const QString& name)
+{
+    for (const QChar c : {QLatin1Char('='), QLatin1Char(';'), QLatin1Char('{'), QLatin1Char('}')})
+        if (name.contains(c))
+            return false;
+    return !name.contains(QLatin1String(".dsn"), Qt::CaseInsensitive);
+}
+
 QString accessFileConnectString(const QString& path)
 {
     return QStringLiteral("DRIVER={MDBTools};DBQ=") + odbcAttributeValue(path);
@@ -140,6 +148,8 @@ void OdbcConnection::DoConnect()
     const OdbcTarget where = target();
     if (where.databaseName.isEmpty())
         throw EDatabaseError(QStringLiteral("No data source or database file to connect to"));
+    if (!where.connectString && !isDataSourceName(where.databaseName))
+        throw EDatabaseError(QStringLiteral("'%1' is not a data-source name").arg(where.databaseName));
     // The ODBC driver appends "UID=" and "PWD=" unchanged: a value holding ";" or
     // a brace would end early or add attributes of its own, so it goes braced.
     db.setDatabaseName(where.databaseName);
@@ -147,11 +157,52 @@ void OdbcConnection::DoConnect()
     db.setPassword(odbcAttributeValue(where.password));
     if (!db.open())
         throw EDatabaseError(sqlErrorText(db.lastError()));
+    prepareSession();
+}
+
+namespace {
+QString infoText(SQLHDBC connection, SQLUSMALLINT item)
+{
+    SQLCHAR text[256] = {0};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(connection, item, text, sizeof text - 1, &length)))
+        return {};
+    return QString::fromUtf8(reinterpret_cast<const char*>(text));
+}
+
+// MariaDB and MySQL read text literals by the session's sql_mode: with
+// NO_BACKSLASH_ESCAPES a backslash is plain text, with ANSI_QUOTES a double
+// quote starts a name. The statements and literals of the system are written
+// for the default reading, so the session is set to it. Combination modes that
+// would bring ANSI_QUOTES back are dropped with it.
+const char kModoSesionMariaDb[] =
+    "SET SESSION sql_mode = TRIM(BOTH ',' FROM "
+    "REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE("
+    "CONCAT(',', @@SESSION.sql_mode, ','), "
+    "',NO_BACKSLASH_ESCAPES,', ','), ',ANSI_QUOTES,', ','), ',ANSI,', ','), ',DB2,', ','), "
+    "',MAXDB,', ','), ',MSSQL,', ','), ',ORACLE,', ','), ',POSTGRESQL,', ','))";
+}  // namespace
+
+void OdbcConnection::prepareSession()
+{
+    QSqlDatabase db = database();
+    dbmsName_ = infoText(odbcHandle(db), SQL_DBMS_NAME);
+    const bool mariaDb = dbmsName_.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive)
+        || dbmsName_.contains(QLatin1String("MySQL"), Qt::CaseInsensitive);
+    if (!mariaDb)
+        return;
+    QSqlQuery modo(db);
+    if (!modo.exec(QString::fromLatin1(kModoSesionMariaDb))) {
+        const QString error = sqlErrorText(modo.lastError());
+        db.close();
+        throw EDatabaseError(error);
+    }
 }
 
 void OdbcConnection::Close()
 {
     reconnectPending_ = false;
+    dbmsName_.clear();
     QSqlDatabase db = database();
     db.close();
 }
@@ -251,7 +302,7 @@ OdbcTarget FireDacConnection::target() const
     if (driverId.compare(QLatin1String("MSAcc"), Qt::CaseInsensitive) == 0
         || DriverName.compare(QLatin1String("MSAcc"), Qt::CaseInsensitive) == 0) {
         // The Access driver takes the file alone; it has no users.
-        return {accessFileConnectString(Params.Values(QStringLiteral("DataBase"))), {}, {}};
+        return {accessFileConnectString(Params.Values(QStringLiteral("DataBase"))), {}, {}, true};
     }
     where.databaseName = Params.Values(QStringLiteral("DataSource"));
     return where;
@@ -262,7 +313,7 @@ OdbcTarget AdoConnection::target() const
     const QString provider = connectionStringValue(ConnectionString, QStringLiteral("Provider"));
     const QString source = connectionStringValue(ConnectionString, QStringLiteral("Data Source"));
     if (provider.startsWith(QLatin1String("Microsoft.Jet.OLEDB"), Qt::CaseInsensitive))
-        return {accessFileConnectString(source), {}, {}};
+        return {accessFileConnectString(source), {}, {}, true};
     return {source, connectionStringValue(ConnectionString, QStringLiteral("User ID")),
             connectionStringValue(ConnectionString, QStringLiteral("Password"))};
 }

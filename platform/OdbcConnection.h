@@ -15,7 +15,14 @@ struct OdbcTarget {
     QString databaseName;
     QString user;
     QString password;
+    // A connection string the stand-in built itself; any other name is a data source.
+    bool connectString = false;
 };
+
+// Whether a text can only be a data-source name: the ODBC driver takes a name
+// holding "=", ";", a brace or ".dsn" as a connection string or a file data
+// source, which may load a driver library that no driver list registers.
+bool isDataSourceName(const QString& name);
 
 QString sqlErrorText(const class QSqlError& error);
 
@@ -65,14 +72,22 @@ public:
 
     QSqlDatabase database() const;
 
+    // The server product the open connection reaches, as its driver reports it
+    // ("MariaDB", "Microsoft SQL Server", ...); empty when closed.
+    const QString& dbmsName() const { return dbmsName_; }
+
 protected:
     virtual OdbcTarget target() const = 0;
     // The open step; subclasses that learn something after opening extend it.
     virtual void DoConnect();
 
 private:
+    // Learns the server product and sets the session's reading of literals.
+    void prepareSession();
+
     QString name_;
     QString qtName_;
+    QString dbmsName_;
     bool inTransaction_ = false;
     bool reconnectPending_ = false;
     quint64 generation_ = 0;

@@ -35,8 +35,14 @@ QString nameKey(const QString& name)
     return name.toCaseFolded();
 }
 
+// One key of the tree: its own name as first spelled, its parent and children.
+// A key is listed when the file names it or the program created it; a parent
+// that only a deeper key implies is not, so that a deep key costs its one line.
 struct RegKey {
-    QString path;
+    QString name;
+    qsizetype parent = -1;
+    bool listed = false;
+    QHash<QString, qsizetype> children;
     QList<RegValue> values;
     QHash<QString, qsizetype> index;
 
@@ -60,27 +66,55 @@ struct RegKey {
     }
 };
 
+// Which parents a new key brings into the list: the program creates them as
+// keys of their own; a file's key line only implies them.
+enum class Parents { Listed, Implied };
+
+// Keys are found by walking their path one name at a time, so that time and
+// memory grow with the path's length, not with its square.
 struct Hive {
     QList<RegKey> keys;
-    QHash<QString, qsizetype> index;
+    QHash<QString, qsizetype> roots;
 
     qsizetype find(const QString& path) const
     {
-        return index.value(nameKey(path), -1);
+        qsizetype at = -1;
+        for (const QString& name : path.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
+            const QHash<QString, qsizetype>& level = at < 0 ? roots : keys[at].children;
+            at = level.value(nameKey(name), -1);
+            if (at < 0)
+                return -1;
+        }
+        return at;
     }
 
     // The key's index, after adding it and its missing parents.
-    qsizetype ensure(const QString& path)
+    qsizetype ensure(const QString& path, Parents parents)
     {
-        qsizetype found = find(path);
-        if (found >= 0)
-            return found;
-        const qsizetype slash = path.lastIndexOf(QLatin1Char('\\'));
-        if (slash > 0)
-            ensure(path.left(slash));
-        index.insert(nameKey(path), keys.size());
-        keys.append(RegKey{path, {}, {}});
-        return keys.size() - 1;
+        const QStringList names = path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+        qsizetype at = -1;
+        for (qsizetype n = 0; n < names.size(); ++n) {
+            const QString key = nameKey(names[n]);
+            const qsizetype child = (at < 0 ? roots : keys[at].children).value(key, -1);
+            if (child >= 0) {
+                at = child;
+            } else {
+                keys.append(RegKey{names[n], at, parents == Parents::Listed, {}, {}, {}});
+                (at < 0 ? roots : keys[at].children).insert(key, keys.size() - 1);
+                at = keys.size() - 1;
+            }
+        }
+        if (at >= 0)
+            keys[at].listed = true;
+        return at;
+    }
+
+    QString path(qsizetype at) const
+    {
+        QStringList names;
+        for (; at >= 0; at = keys[at].parent)
+            names.prepend(keys[at].name);
+        return names.join(QLatin1Char('\\'));
     }
 };
 
@@ -177,7 +211,7 @@ private:
         const QString path = normalKeyPath(line.mid(1, line.size() - 2));
         if (path.isEmpty())
             damaged();
-        currentKey_ = hive_.ensure(path);
+        currentKey_ = hive_.ensure(path, Parents::Implied);
     }
 
     void readValueLine()
@@ -258,8 +292,11 @@ QString quotedText(QString text)
 QString hiveText(const Hive& hive)
 {
     QString out = kExportHeader + QLatin1Char('\n');
-    for (const RegKey& key : hive.keys) {
-        out += QLatin1String("\n[") + key.path + QLatin1String("]\n");
+    for (qsizetype k = 0; k < hive.keys.size(); ++k) {
+        const RegKey& key = hive.keys[k];
+        if (!key.listed)
+            continue;
+        out += QLatin1String("\n[") + hive.path(k) + QLatin1String("]\n");
         for (const RegValue& v : key.values) {
             out += v.name.isEmpty() ? QStringLiteral("@") : quotedText(v.name);
             out += QLatin1Char('=');
@@ -414,7 +451,7 @@ std::optional<RegValue> readValue(const std::optional<QString>& key, const QStri
 
 void writeValue(const std::optional<QString>& key, const RegValue& value)
 {
-    if (!key || !changeHive([&](Hive& hive) { hive.keys[hive.ensure(*key)].set(value); }))
+    if (!key || !changeHive([&](Hive& hive) { hive.keys[hive.ensure(*key, Parents::Listed)].set(value); }))
         throw ERegistryException(QStringLiteral("Failed to set data for '%1' in the settings file %2")
                                      .arg(value.name, registryFilePath()));
 }
@@ -436,7 +473,7 @@ bool Registry::OpenKey(const QString& key, bool canCreate)
     if (!storableKeyPath(path))
         return false;
     if (loadHive().find(path) < 0) {
-        if (!canCreate || !changeHive([&](Hive& hive) { hive.ensure(path); }))
+        if (!canCreate || !changeHive([&](Hive& hive) { hive.ensure(path, Parents::Listed); }))
             return false;
     }
     currentKey_ = path;

@@ -141,6 +141,21 @@ TEST(ADOConnectionEx, AbrirDetectaElDialectoYCerrarLoConserva)
     EXPECT_EQ(connection.Driver(), "ACCESS");
 }
 
+// A driver name that says nothing (the stock Debian registration, a library
+// named by its path, a "MySQL" name the ADO table does not know): the server
+// reached decides, over what was found before.
+TEST(ADOConnectionEx, SinDialectoEnElNombreDecideElServidor)
+{
+    for (const char* origen : {"VARNEL_MARIADB", "VARNEL_RUTA", "VARNEL_MYSQL"}) {
+        TADOConnectionEx connection;
+        connection.setDriver("ORACLE");
+        connection.ConnectionString = adoString(origen);
+        connection.Open();
+        ASSERT_TRUE(connection.Connected()) << origen;
+        EXPECT_EQ(connection.Driver(), "MYSQL") << origen;
+    }
+}
+
 TEST(ADOConnectionEx, UnaAperturaFallidaNoDetecta)
 {
     addUserDataSource("ADO_ORACLE_ROTO", "Oracle driver not installed");

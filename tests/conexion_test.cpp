@@ -2,6 +2,7 @@
 #include "OrvQuery.h"
 #include "DatabaseError.h"
 #include "Funciones.h"
+#include "OdbcSources.h"
 #include "ScriptedDialogs.h"
 #include "TestDatabases.h"
 
@@ -28,13 +29,87 @@ TEST(Conexion, DataSourceNameWithDefaultedCredentials)
     }
 }
 
+// The driver's name decides first; when it says nothing, the server the
+// connection reaches does: the stock Debian registration ("MariaDB Unicode"),
+// the library named by a path no registration names, and a "MySQL" name.
 TEST(Conexion, DialectKindOfTheMariaDbDataSource)
 {
-    DBConn db;
-    TDBParameters parameters;
-    parameters.Alias = kMariaDbAlias.toLower();
-    ASSERT_TRUE(db.Connect(parameters));
-    EXPECT_EQ(db.TipoMotor, QStringLiteral("MYSQL"));
+    newSqliteDataSource(QStringLiteral("CONEXION_DIALECTO_SQLITE"));
+    const struct { QString alias; const char* porNombre; const char* conectado; } cases[] = {
+        {kMariaDbAlias.toLower(), "", "MYSQL"},
+        {QStringLiteral("VARNEL_RUTA"), "", "MYSQL"},
+        {QStringLiteral("VARNEL_MYSQL"), "MYSQL", "MYSQL"},
+        {QStringLiteral("CONEXION_DIALECTO_SQLITE"), "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alias.toStdString());
+        EXPECT_EQ(doy_tipo_motor(c.alias), QString(c.porNombre));
+        for (const TDBAccess kind : {BDFireDac, BDAdo, BDSqlConn}) {
+            DBConn db;
+            TDBParameters parameters;
+            parameters.Alias = c.alias;
+            parameters.Tipo = kind;
+            ASSERT_TRUE(db.Connect(parameters)) << kind;
+            EXPECT_EQ(db.TipoMotor, QString(c.conectado)) << kind;
+        }
+    }
+}
+
+TEST(TipoMotor, ServerProductNames)
+{
+    const struct { const char* dbms; const char* kind; } cases[] = {
+        {"MariaDB", "MYSQL"},
+        {"MySQL", "MYSQL"},
+        {"Microsoft SQL Server", "SQLSERVER"},
+        {"Oracle", "ORACLE"},
+        {"Adaptive Server Enterprise", "SYBASE"},
+        {"Sybase SQL Anywhere", "SYBASE"},
+        {"Firebird", "INTERBASE"},
+        {"InterBase", "INTERBASE"},
+        {"ACCESS", "ACCESS"},
+        {"SQLite", ""},
+        {"PostgreSQL", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tipo_motor_de_servidor(QString::fromUtf8(c.dbms)), QString::fromUtf8(c.kind)) << c.dbms;
+}
+
+// An alias is a name: one that the ODBC driver would take as a connection
+// string or a file data source fails like a missing one, and no library it
+// names is loaded.
+TEST(Conexion, AnAliasIsNeverAConnectionString)
+{
+    QSettings drivers(qEnvironmentVariable("ODBCSYSINI") + QStringLiteral("/odbcinst.ini"), QSettings::IniFormat);
+    const QString sqlite = drivers.value(QStringLiteral("SQLite3/Driver")).toString();
+    const QString archivo = newSqliteDataSource(QStringLiteral("CONEXION_CADENA"));
+    const QString aliases[] = {
+        QStringLiteral("DRIVER=") + sqlite + QStringLiteral(";Database=") + archivo,
+        QStringLiteral("x;DRIVER={") + sqlite + QStringLiteral("};Database=") + archivo,
+        QStringLiteral("SERVER=127.0.0.1"),
+        QStringLiteral("{CONEXION_CADENA}"),
+        QStringLiteral("CONEXION_CADENA}"),
+        QStringLiteral("conexion.dsn"),
+    };
+    for (const QString& alias : aliases) {
+        for (const TDBAccess kind : {BDFireDac, BDAdo, BDSqlConn}) {
+            DBConn db;
+            TDBParameters parameters;
+            parameters.Alias = alias;
+            parameters.Tipo = kind;
+            EXPECT_FALSE(db.Connect(parameters, QStringLiteral("conexion_cadena"))) << alias.toStdString() << " kind "
+                                                                                     << kind;
+            EXPECT_EQ(db.Alias, alias);
+        }
+        FireDacConnection connection;
+        connection.Params.setLines({QStringLiteral("DataSource=") + alias, QStringLiteral("DriverID=ODBC")});
+        try {
+            connection.Open();
+            ADD_FAILURE() << alias.toStdString() << " opened";
+        } catch (const EDatabaseError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("'%1' is not a data-source name").arg(alias));
+        }
+    }
 }
 
 TEST(Conexion, FailuresAreOnlyFalse)
@@ -64,6 +139,7 @@ TEST(Conexion, KindsWithoutBackEnd)
     EXPECT_FALSE(db.Connect(parameters));
     EXPECT_EQ(db.TipoMotor, QStringLiteral("PARADOX"));
     parameters.Tipo = BDBDE;
+    parameters.Alias = QStringLiteral("VARNEL_MYSQL");
     EXPECT_FALSE(db.Connect(parameters));
     EXPECT_EQ(db.TipoMotor, QStringLiteral("MYSQL"));
     EXPECT_FALSE(db.IsConnected());
@@ -159,26 +235,23 @@ TEST(TipoMotor, UserListThenSystemList)
 }
 
 // odbc.ini may name the driver by its library's path: the entry of odbcinst.ini
-// that registers that library gives the dialect.
+// that registers that library gives the driver's name. A path that no entry
+// names (the MariaDB driver, which Debian registers by a bare name) gives no
+// name, and the connected server gives the dialect.
 TEST(TipoMotor, DriverNamedByItsLibraryPath)
 {
     QSettings drivers(qEnvironmentVariable("ODBCSYSINI") + QStringLiteral("/odbcinst.ini"), QSettings::IniFormat);
-    drivers.beginGroup(QStringLiteral("MySQL ODBC 3.1 Driver (MariaDB Connector)"));
-    const QString library = drivers.value(QStringLiteral("Driver")).toString();
-    ASSERT_FALSE(library.isEmpty());
-    QSettings sources(qEnvironmentVariable("ODBCSYSINI") + QStringLiteral("/odbc.ini"), QSettings::IniFormat);
-    sources.beginGroup(kMariaDbAlias);
-    addUserDataSource(QStringLiteral("POR_RUTA"), library,
-                      {QStringLiteral("Server=") + sources.value(QStringLiteral("Server")).toString(),
-                       QStringLiteral("Port=") + sources.value(QStringLiteral("Port")).toString(),
-                       QStringLiteral("Database=varnel_test")});
+    const QString sqlite = drivers.value(QStringLiteral("SQLite3/Driver")).toString();
+    ASSERT_TRUE(sqlite.startsWith(QLatin1Char('/')));
+    addUserDataSource(QStringLiteral("SQLITE_POR_RUTA"), sqlite);
     addUserDataSource(QStringLiteral("RUTA_SIN_ENTRADA"), QStringLiteral("/usr/lib/odbc/libninguno.so"));
 
-    EXPECT_EQ(doy_tipo_motor(QStringLiteral("POR_RUTA")), QStringLiteral("MYSQL"));
-    EXPECT_EQ(doy_tipo_motor(QStringLiteral("RUTA_SIN_ENTRADA")), QString());
+    EXPECT_EQ(odbcDataSourceDriver(OdbcList::User, QStringLiteral("SQLITE_POR_RUTA")), QStringLiteral("SQLite3"));
+    EXPECT_EQ(odbcDataSourceDriver(OdbcList::User, QStringLiteral("RUTA_SIN_ENTRADA")), QString());
+    EXPECT_EQ(odbcDataSourceDriver(OdbcList::System, QStringLiteral("VARNEL_RUTA")), QString());
     DBConn db;
     TDBParameters parameters;
-    parameters.Alias = QStringLiteral("POR_RUTA");
+    parameters.Alias = QStringLiteral("VARNEL_RUTA");
     ASSERT_TRUE(db.Connect(parameters));
     TOrvQuery q(&db);
     EXPECT_EQ(q.fecha_sql(EncodeDate(2024, 3, 5)), QStringLiteral("'2024-03-05 00:00:00'"));
@@ -290,6 +363,39 @@ TEST(ConexionPerdida, ReadingReconnectsOnceAndGoesOn)
     c.q->preparo({QStringLiteral("select 1 from dual")});
     c.q->setActive(true);
     EXPECT_EQ(c.q->RecordCount(), 1);
+}
+
+// A server whose sessions start with NO_BACKSLASH_ESCAPES and ANSI_QUOTES: the
+// connection sets its session to the reading its literals are written for, also
+// when it connects again after losing the server.
+TEST(ConexionPerdida, TheSessionReadsLiteralsTheDefaultWayAfterReconnecting)
+{
+    QSettings sources(qEnvironmentVariable("ODBCSYSINI") + QStringLiteral("/odbc.ini"), QSettings::IniFormat);
+    sources.beginGroup(kMariaDbAlias);
+    addUserDataSource(QStringLiteral("CONEXION_MODO"), sources.value(QStringLiteral("Driver")).toString(),
+                      {QStringLiteral("Server=") + sources.value(QStringLiteral("Server")).toString(),
+                       QStringLiteral("Port=") + sources.value(QStringLiteral("Port")).toString(),
+                       QStringLiteral("Database=varnel_test"),
+                       QStringLiteral("InitStmt=SET SESSION sql_mode='ANSI,NO_BACKSLASH_ESCAPES,STRICT_ALL_TABLES'")});
+    DBConn db;
+    TDBParameters parameters;
+    parameters.Alias = QStringLiteral("CONEXION_MODO");
+    ASSERT_TRUE(db.Connect(parameters));
+    TOrvQuery q(&db);
+    const QString texto = QStringLiteral("a\\' \"b\\");
+    const auto leo = [&] {
+        q.preparo({QStringLiteral("select @@SESSION.sql_mode, ") + q.StrQuoted(texto) + QStringLiteral(", connection_id()")});
+        q.setActive(true);
+        return QStringList{q.FieldByIndex(0).AsString(), q.FieldByIndex(1).AsString(), q.FieldByIndex(2).AsString()};
+    };
+    const QStringList antes = leo();
+    EXPECT_EQ(antes[0], QStringLiteral("REAL_AS_FLOAT,PIPES_AS_CONCAT,IGNORE_SPACE,STRICT_ALL_TABLES"));
+    EXPECT_EQ(antes[1], texto);
+    execOn(kMariaDbAlias, {QStringLiteral("KILL ") + antes[2]});
+    const QStringList despues = leo();
+    EXPECT_NE(despues[2], antes[2]);
+    EXPECT_EQ(despues[0], antes[0]);
+    EXPECT_EQ(despues[1], texto);
 }
 
 TEST(ConexionPerdida, WriteIsNotRepeatedButTheNextOneGoesOn)

@@ -300,6 +300,56 @@ TEST(TieneWhere, GuardTable)
         EXPECT_EQ(TOrvQuery::tieneWhere(QString::fromUtf8(row.text)), row.passes) << row.text;
 }
 
+// MariaDB reads "#" and "-- " comments, backslash escapes in quoted texts and
+// runs the text of "/*! */"; a server of unknown kind may read either way, so
+// both readings must find the WHERE. Other dialects keep the standard reading.
+TEST(TieneWhere, GuardReadsEachDialectAsItsServerDoes)
+{
+    const struct { const char* driver; const char* text; bool passes; } cases[] = {
+        {"MYSQL", "update g set a = 9 # where b = 1", false},
+        {"MYSQL", "update g set a = 9, c = 'x\\' where b = 1 -- '", false},
+        {"MYSQL", "update g set a = 9, c = \"x\\\" where b = 1 -- \"", false},
+        {"MYSQL", "update g set a = 9 /*! , c = 1 -- */ where b = 1", false},
+        {"MYSQL", "update g set a = 9 /*!99999 where b = 1 */", false},
+        {"MYSQL", "update g set a = 9 /*M!100000 where b = 1 */", false},
+        {"MYSQL", "update g set a = 9 where b = 1 # nota", true},
+        {"MYSQL", "update g set c = 'x\\\\' where b = 1", true},
+        {"MYSQL", "update g set c = 'it''s' where b = 1", true},
+        {"MYSQL", "update g set a = 9 where b = 1 /*! and c = 2 */", true},
+        {"MYSQL", "update g set a = 5--1 where b = 1", true},
+        {"MYSQL", "update g set a = 9 --where b = 1", true},
+        {"", "update g set a = 9 # where b = 1", false},
+        {"", "update g set a = 9, c = 'x\\' where b = 1 -- '", false},
+        {"", "update g set a = 9 where b = 1", true},
+        {"", "update g set c = 'x\\\\' where b = 1", true},
+        {"SQLSERVER", "update g set a = 9 # where b = 1", true},
+        {"SQLSERVER", "update g set c = 'x\\' where b = 1 -- '", true},
+        {"ORACLE", "update g set a = 9 -- where b = 1", false},
+        {"ORACLE", "update g set a = 9 --where b = 1", false},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(TOrvQuery::tieneWhere(QString::fromUtf8(row.text), QString::fromUtf8(row.driver)), row.passes)
+            << row.driver << ": " << row.text;
+}
+
+// The guard in front of the server: a statement it lets through changes only the rows its WHERE names.
+TEST(TieneWhere, MariaDbCommentsNeverReachTheServerWithoutWhere)
+{
+    execOn(kMariaDbAlias, {"drop table if exists guarda_g", "create table guarda_g (a integer, b integer, c varchar(20))",
+                           "insert into guarda_g values (1, 1, 'x'), (2, 2, 'y')"});
+    scriptedDialogs().clear();
+    TOrvQuery q(&testConnection(kMariaDbAlias));
+    ASSERT_EQ(q.Driver(), "MYSQL");
+    for (const char* sentencia : {"update guarda_g set a = 9 # where b = 1",
+                                  "update guarda_g set a = 9, c = 'x\\' where b = 1 -- '",
+                                  "update guarda_g set a = 9 /*! , c = 'z' -- */ where b = 1"}) {
+        q.preparo({QString::fromUtf8(sentencia)});
+        q.ExecSQL();
+    }
+    EXPECT_EQ(scriptedDialogs().shown.size(), 3);
+    EXPECT_EQ(scalarOn(kMariaDbAlias, "select group_concat(a order by b) from guarda_g"), QStringLiteral("1,2"));
+}
+
 TEST(Cuentas, DerivedStatementsOfTheWorkedExamples)
 {
     const struct { const char* text; const char* count; const char* countX; } cases[] = {

@@ -1,6 +1,7 @@
 // Dialect literals of the query object, and a text with quotes and backslashes
 // stored and found back on MariaDB.
 #include "DBobj.h"
+#include "DatabaseError.h"
 #include "OrvQuery.h"
 #include "TestDatabases.h"
 
@@ -118,6 +119,9 @@ struct QuotedCase {
     QString literal;
 };
 
+// MariaDB reads backslashes (the connection keeps its session so); a server of
+// unknown kind may or may not: an odd run of backslashes before a quote or the
+// end is doubled, so the literal ends at the same place either way.
 TEST_F(Literales, StrQuotedDuplicaComillasYSoloEnMysqlBarras)
 {
     const QuotedCase cases[] = {
@@ -125,7 +129,12 @@ TEST_F(Literales, StrQuotedDuplicaComillasYSoloEnMysqlBarras)
         {"MYSQL", "O'Brien", "'O''Brien'"},
         {"ACCESS", "''", "''''''"},
         {"", "  con blancos  ", "'  con blancos  '"},
-        {"", "C:\\datos\\", "'C:\\datos\\'"},
+        {"", "C:\\datos\\", "'C:\\datos\\\\'"},
+        {"", "C:\\datos\\x", "'C:\\datos\\x'"},
+        {"", "\\' or 1=1 -- ", "'\\\\'' or 1=1 -- '"},
+        {"", "\\\\'", "'\\\\'''"},
+        {"", "\\\\\\'", "'\\\\\\\\\\\\'''"},
+        {"ORACLE", "fin\\", "'fin\\'"},
         {"SQLSERVER", "a\\'b", "'a\\''b'"},
         {"MYSQL", "C:\\datos\\", "'C:\\\\datos\\\\'"},
         {"MYSQL", "a\\'b", "'a\\\\''b'"},
@@ -133,6 +142,33 @@ TEST_F(Literales, StrQuotedDuplicaComillasYSoloEnMysqlBarras)
     for (const QuotedCase& c : cases) {
         SCOPED_TRACE(c.driver + (": " + c.texto).toStdString());
         EXPECT_EQ(query(c.driver).StrQuoted(c.texto, true, true), c.literal);
+    }
+}
+
+TEST_F(Literales, StrQuotedNoEnviaUnTextoConNulo)
+{
+    for (const char* driver : {"MYSQL", "", "ORACLE", "ACCESS"}) {
+        try {
+            query(driver).StrQuoted(QString::fromUtf8("a\0b' or 1=1 -- ", 15), true, true);
+            ADD_FAILURE() << driver;
+        } catch (const EDatabaseError& error) {
+            EXPECT_TRUE(error.message().startsWith(QStringLiteral("El texto contiene el carácter nulo"))) << driver;
+        }
+    }
+}
+
+// Dates are read for years 1 to 9999 only, the years every dialect's literal holds.
+TEST_F(Literales, FechaDeUnAnioFueraDe1a9999NoSeLee)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"1/1/-2000", false}, {"01/01/10000", false}, {"01/01/0000", false},
+        {"01/01/0001", true}, {"31/12/9999", true},
+    };
+    for (const auto& [texto, leida] : cases) {
+        TDateTime fecha = 0;
+        EXPECT_EQ(TryStrToDate(QString::fromLatin1(texto), fecha), leida) << texto;
+        if (leida)
+            EXPECT_EQ(query("MYSQL").fecha_sql(fecha).size(), 21) << texto;
     }
 }
 

@@ -261,6 +261,28 @@ TEST_F(RegistroTest, LargeStoreReadsEveryValue)
     EXPECT_FALSE(registro.OpenKey(QStringLiteral("Software\\Orvandel\\Clave2000"), false));
 }
 
+// A key line of great depth costs its length, not its square: its parents are
+// found but not written back one line each, and nothing recurses per level.
+TEST_F(RegistroTest, DeepKeyLineIsReadAndKeptInItsOwnSize)
+{
+    const QByteArray profunda = QByteArray("a\\").repeated(100000) + "fondo";
+    escribo("Windows Registry Editor Version 5.00\n\n[" + profunda + "]\n\"N\"=dword:00000007\n");
+    const qsizetype original = contenido().size();
+
+    Registry registro;
+    ASSERT_TRUE(registro.OpenKey(QString::fromLatin1(profunda).toUpper(), false));
+    EXPECT_EQ(registro.ReadInteger(QStringLiteral("n")), 7);
+    EXPECT_TRUE(registro.KeyExists(QString::fromLatin1(QByteArray("A\\").repeated(50000))));
+    EXPECT_FALSE(registro.KeyExists(QString::fromLatin1(QByteArray("a\\").repeated(50000) + "b")));
+
+    ASSERT_TRUE(registro.OpenKey(QStringLiteral("Software\\Orvandel\\VarnelLumo"), true));
+    registro.WriteString(QStringLiteral("DIRECTORIO"), QStringLiteral("/tmp/"));
+    EXPECT_LT(contenido().size(), original + 200);
+    Registry lectura;
+    ASSERT_TRUE(lectura.OpenKey(QString::fromLatin1(profunda), false));
+    EXPECT_EQ(lectura.ReadInteger(QStringLiteral("N")), 7);
+}
+
 // The name is the program file's, also after that file was replaced while it runs (an upgrade).
 TEST_F(RegistroTest, ProgramNameSurvivesTheFileBeingReplaced)
 {

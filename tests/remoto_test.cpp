@@ -331,8 +331,27 @@ INSTANTIATE_TEST_SUITE_P(
                        "<r><Fields>" + field("a", "ftString", 5) + field("A", "ftInteger") + "</Fields></r>"},
         FailedLoadCase{"CellOfNoField",
                        "<r><Fields>" + field("a", "ftString", 5) + "</Fields><Data><Row>" + cell("b", "1")
-                           + "</Row></Data></r>"}),
+                           + "</Row></Data></r>"},
+        FailedLoadCase{"ErrorPage",
+                       "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>Mantenimiento</p></body></html>"},
+        FailedLoadCase{"DataWithoutFields", "<r><Data><Row>" + cell("a", "1") + "</Row></Data></r>"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A well-formed page that is not the protocol's (a proxy's error page sent with
+// status 200) is no result, not an empty one.
+TEST_F(RemoteTest, ActiveAnswerOfAnotherProtocolSaysSo)
+{
+    server.reply("<html><body><p>Mantenimiento</p></body></html>");
+    sentencia(*q, {"select * from t"});
+    try {
+        q->setActive(true);
+        ADD_FAILURE() << "loaded";
+    } catch (const EDatabaseError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("La respuesta del servicio de datos a ACTIVE no es del protocolo: "
+                                                  "su elemento raíz <html> no tiene el elemento Fields"));
+    }
+    EXPECT_FALSE(q->Active());
+}
 
 TEST_F(RemoteTest, ConnectAgainResendsTheLastQuery)
 {

@@ -256,6 +256,24 @@ TEST_P(ProximoCodigoTest, NextCodeIsTheMaximumPlusOneReservedByItsKey)
     EXPECT_EQ(scriptedDialogs().shown.size(), 0);
 }
 
+// Past the highest 32-bit code there is no next one: a clear failure, never a wrapped code.
+TEST_P(ProximoCodigoTest, NoCodeAfterTheHighest)
+{
+    ejecuto({"insert into articulos (codigo, nombre) values (2147483646, 'casi')"});
+    TOrvQuery q(&db);
+    EXPECT_EQ(q.ProximoCodigo("articulos", 0, "codigo"), 2147483647);
+    const QString mensaje = QStringLiteral("No quedan códigos para articulos: ya usa el mayor, 2147483647");
+    for (int forma = 0; forma < 2; ++forma) {
+        try {
+            forma == 0 ? q.ProximoCodigo("articulos", 0, "codigo") : q.ProximoCodigoNombre("articulos", "codigo", 0);
+            ADD_FAILURE() << "a code after 2147483647, form " << forma;
+        } catch (const EDatabaseError& error) {
+            EXPECT_EQ(error.message(), mensaje);
+        }
+    }
+    EXPECT_EQ(filas("select count(*), min(codigo) from articulos"), (Filas{{"2", "2147483646"}}));
+}
+
 TEST_P(ProximoCodigoTest, TakenCandidateMovesToTheNextCode)
 {
     ocultoElTres();
