@@ -5,6 +5,7 @@
 // no text may change what a statement does. Then a search and an export run
 // through the window on the same configuration.
 #include "Unit1.h"
+#include "modelo_lumo.h"
 
 #include "Funciones.h"
 #include "OrvQuery.h"
@@ -165,25 +166,25 @@ struct Tabla {
 // The window's code lookups and setters, and its two reference modules, in one
 // place: the table reaches them only through here.
 struct CodigosVentana {
-    TForm1& ventana;
+    TModeloLumo& modelo;
 
-    QString codigo_cliente(const QString& nombre) { return ventana.doy_codigo_contable_cliente(nombre); }
+    QString codigo_cliente(const QString& nombre) { return modelo.contables.doy_codigo_contable_cliente(nombre); }
     QString seteo_cliente(const QString& nombre, const QString& codigo)
     {
-        return ventana.seteo_codigo_contable_cliente(nombre, codigo);
+        return modelo.contables.seteo_codigo_contable_cliente(nombre, codigo);
     }
-    int concepto(const QString& nombre) { return ventana.doy_codigo_concepto(nombre); }
+    int concepto(const QString& nombre) { return modelo.contables.doy_codigo_concepto(nombre); }
     QString seteo_concepto(const QString& nombre, const QString& codigo)
     {
-        return ventana.seteo_codigo_contable_concepto(nombre, codigo);
+        return modelo.contables.seteo_codigo_contable_concepto(nombre, codigo);
     }
-    int moneda(const QString& nombre) { return ventana._monedas->doy_codigo(nombre); }
-    int moneda_segun_externo(const QString& externo) { return ventana._monedas->doy_codigo_segun_externo(externo); }
-    void seteo_moneda_externo(int codigo, const QString& externo) { ventana._monedas->set_codigo_externo(codigo, externo); }
-    int tipo_documento(const QString& nombre) { return ventana._impresoras->doy_codigo_tipo_factura(nombre); }
+    int moneda(const QString& nombre) { return modelo._monedas->doy_codigo(nombre); }
+    int moneda_segun_externo(const QString& externo) { return modelo._monedas->doy_codigo_segun_externo(externo); }
+    void seteo_moneda_externo(int codigo, const QString& externo) { modelo._monedas->set_codigo_externo(codigo, externo); }
+    int tipo_documento(const QString& nombre) { return modelo._impresoras->doy_codigo_tipo_factura(nombre); }
     void seteo_tipo_documento_externo(int codigo, const QString& externo)
     {
-        ventana._impresoras->seteoCodigoExterno(codigo, externo);
+        modelo._impresoras->seteoCodigoExterno(codigo, externo);
     }
 };
 
@@ -310,7 +311,7 @@ protected:
 
 TEST_F(TextosHostiles, NingunTextoCambiaUnaSentencia)
 {
-    CodigosVentana codigos{ventana};
+    CodigosVentana codigos{*ventana.modelo};
     const QString fijo = QString::number(kFijo);
     for (int i = 1; i <= int(std::size(kTextos)); ++i) {
         const QString& t = kTextos[i - 1];
@@ -374,7 +375,7 @@ TEST_F(TextosHostiles, BuscarYGenerarArchivo)
     ventana.findChild<QLineEdit*>(QStringLiteral("hasta"))->setText(QStringLiteral("31/01/2024"));
     ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->click();
     ASSERT_EQ(scriptedDialogs().count(QStringLiteral("error")), 0) << scriptedDialogs().last("error").toStdString();
-    ASSERT_EQ(ventana.documentos.Count(), 1);
+    ASSERT_EQ(ventana.modelo->documentos.Count(), 1);
 
     ventana.findChild<QAbstractButton*>(QStringLiteral("btnGenerarArchivo"))->click();
     EXPECT_EQ(scriptedDialogs().count(QStringLiteral("error")), 0) << scriptedDialogs().last("error").toStdString();
