@@ -147,6 +147,26 @@ TEST_F(Exportacion, WritesEveryRecordOfTheExportedDocumentsAndMarksThem)
     EXPECT_EQ(ventana.modelo->documentos.Count(), 0);
 }
 
+// A row kept by a table that cannot roll back would outlive marks that were
+// rolled back, and the export would be taken for done.
+TEST_F(Exportacion, TheExportsRowRollsBackWithTheMarksWhateverEngineTheServerPrefers)
+{
+    const QString f = suite->fact + QLatin1Char('.');
+    suite->ejecuto({"drop table if exists " + f + "explumoexp",
+                    "insert into " + f + "C1000014 values (10, 901, '000123', 'ACME SA', '2024-01-15', 858, 30, '', 0, 0)",
+                    "insert into " + f + "C0000015 values (10, 1, 100, 1.5, 'FLETE')"});
+    ventana.modelo->cons->preparo({QStringLiteral("set session default_storage_engine=MyISAM")});
+    ventana.modelo->cons->ExecSQL();
+    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+
+    genero();
+
+    EXPECT_EQ(scriptedDialogs().last("information"), QStringLiteral("Archivo Generado"));
+    EXPECT_EQ(suite->valor("select engine from information_schema.tables where table_schema='" + suite->fact
+                           + "' and table_name='explumoexp'"),
+              QStringLiteral("InnoDB"));
+}
+
 TEST_F(Exportacion, FileIsNamedAfterTheFileNumberWhichThenAdvances)
 {
     struct Caso {

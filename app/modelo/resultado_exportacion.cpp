@@ -21,8 +21,12 @@ void aseguro_tabla_resultados(TOrvQuery& consulta)
     if (existe_tabla_resultados(consulta))
         return;
     try {
+        // The row must go or stay with the marks' transaction, whatever engine
+        // the server makes tables with by default.
+        const QString motor = consulta.Driver() == QLatin1String("MYSQL") ? QStringLiteral(" engine=InnoDB") : QString();
         consulta.preparo({QStringLiteral("create table explumoexp (identidad varchar(32) not null primary key, "
-                                         "archivo varchar(1000), numero integer, documentos integer)")});
+                                         "archivo varchar(1000), numero integer, documentos integer)")
+                          + motor});
         consulta.ExecSQL();
     } catch (const std::exception&) {
         // Made this moment by another copy of the program; any other failure is the CREATE's own.
