@@ -453,12 +453,13 @@ void SueloLumo::busco(const QString& desde_sql, const QString& fin_sql)
         std::stable_sort(lineas_.begin(), lineas_.end(), antes);
 }
 
+// Swapped with empty ones, as assigning an empty string keeps its room.
 void SueloLumo::olvido()
 {
-    documentos_ = {};
-    lineas_ = {};
-    cabeceras_ = {};
-    registros_lineas_ = {};
+    std::vector<Documento>().swap(documentos_);
+    std::vector<Linea>().swap(lineas_);
+    std::string().swap(cabeceras_);
+    std::string().swap(registros_lineas_);
 }
 
 // The headers of one kind with the customer's, the type's and the currency's

@@ -1,9 +1,10 @@
 #include "registros_lumo.h"
 
 #include "AnsiCodePage.h"
+#include "DateTime.h"
 #include "ReglasTexto.h"
 
-#include <QDate>
+#include <QDateTime>
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +17,6 @@ namespace {
 // a 64-bit document number, a concept's digits, an amount of 63 digits.
 constexpr qsizetype kHolguraCabecera = 20;
 constexpr qsizetype kHolguraLinea = 80;
-const QDate kEpoca(1899, 12, 30);
-constexpr double kMsPorDia = 86400000.0;
 
 // Below this the product's 18 significant digits and its rounding are worked
 // out in 128-bit integers; at or above it (or for NaN) by the rule's own text steps.
@@ -108,17 +107,13 @@ public:
             *p_++ = cifras[--largo];
     }
 
-    // "yyyyMMdd": the date-time value's day, rounded to the millisecond.
+    // "yyyyMMdd" of the date-time value.
     void fecha(TDateTime valor)
     {
-        const double entero = std::trunc(valor);
-        qint64 dias = qint64(entero);
-        if (std::llround(std::fabs(valor - entero) * kMsPorDia) >= qint64(kMsPorDia))
-            ++dias;
         int anio = 0;
         int mes = 0;
         int dia = 0;
-        kEpoca.addDays(dias).getDate(&anio, &mes, &dia);
+        QtFromDateTime(valor).date().getDate(&anio, &mes, &dia);
         // A year before 1 keeps its sign ahead of the zeros, as dates are formatted.
         if (anio < 0)
             *p_++ = '-';
