@@ -166,6 +166,11 @@ public:
         std::memcpy(p_, texto, largo);
         p_ += largo;
     }
+    void copio(const char* bytes, std::size_t largo)
+    {
+        std::memcpy(p_, bytes, largo);
+        p_ += largo;
+    }
     void repito(char c, std::size_t veces)
     {
         std::memset(p_, c, veces);
@@ -440,6 +445,7 @@ void SueloLumo::busco(const QString& desde_sql, const QString& fin_sql)
     olvido();
     const std::string desde = desde_sql.toStdString();
     const std::string fin = fin_sql.toStdString();
+    leo_clientes(desde, fin);
     // Invoices first, then notes, each by code: the program's order.
     for (const int tipo_doc : {1, 2}) {
         leo_cabeceras(tipo_doc, desde, fin);
@@ -460,46 +466,71 @@ void SueloLumo::olvido()
     std::vector<Linea>().swap(lineas_);
     std::string().swap(cabeceras_);
     std::string().swap(registros_lineas_);
+    std::unordered_map<std::string, Cliente, HashTexto, std::equal_to<>>().swap(clientes_);
 }
 
-// The headers of one kind with the customer's, the type's and the currency's
-// codes: a customer is found by the server's own comparison of names.
+// The customers the selected documents name, each under the name exactly as
+// the documents hold it, found by the server's own comparison of names: their
+// code, then the city, address, identity-document type and customer code, as
+// the header writes them.
+void SueloLumo::leo_clientes(const std::string& desde_sql, const std::string& fin_sql)
+{
+    Cursor cursor(conexion_, sentencias_,
+                  "select s.cliente, c.cod_ext_lumo, c.ciudad, c.direccion, t.cod_ext, c.codigo"
+                  " from (select d.cliente from C1000014 d"
+                      + seleccion(desde_sql, fin_sql) + " union select d.cliente from C0000022 d"
+                      + seleccion(desde_sql, fin_sql) + ") s"
+                      + " join " + base_deposito_ + ".DUA00004 c on c.nombre=s.cliente"
+                      + " left join explumotdoc t on t.codigo=coalesce(c.tipo, 0)",
+                  {texto_de(100), texto_de(12), texto_de(40), texto_de(60), texto_de(3), texto_de(12)});
+    while (cursor.siguiente()) {
+        const Texto nombre = cursor.texto(0);
+        std::string campos;
+        Registro registro(campos, kCamposCliente + 2);
+        registro.texto(cursor.texto(1), 12);
+        registro.texto(cursor.texto(2), 20);
+        registro.texto(cursor.texto(3), 30);
+        registro.texto(cursor.texto(4), 3);
+        registro.texto(cursor.texto(5), 12);
+        registro.cierro();
+        campos.resize(kCamposCliente);
+        // A name that two customers share: the first one found counts.
+        clientes_.try_emplace(std::string(nombre.datos, nombre.largo), Cliente{std::move(campos), falta(cursor.texto(1), 12)});
+    }
+}
+
+// The headers of one kind with the type's and the currency's codes.
 void SueloLumo::leo_cabeceras(int tipo_doc, const std::string& desde_sql, const std::string& fin_sql)
 {
     const bool factura = tipo_doc == 1;
     Cursor cursor(conexion_, sentencias_,
                   std::string("select d.codigo, d.tipo, d.numero, d.cliente, d.fecha, d.moneda, ")
                       + (factura ? "d.plazo, d.transporte" : "0, NULL")
-                      + ", c.cod_ext_lumo, c.ciudad, c.direccion, t.cod_ext, c.codigo, i.cod_ext, m.cod_ext"
+                      // The type table has no key: joined, it would need a temporary table.
+                      + ", (select i.cod_ext from IMPR0005 i where i.codigo=d.tipo limit 1), m.cod_ext"
                         " from "
                       + tabla_documentos(tipo_doc) + " d"
-                      + " left join " + base_deposito_ + ".DUA00004 c on c.nombre=d.cliente"
-                      + " left join explumotdoc t on t.codigo=coalesce(c.tipo, 0)"
-                        " left join IMPR0005 i on i.codigo=d.tipo"
-                        " left join explumomon m on m.codigo=d.moneda"
+                      + " left join explumomon m on m.codigo=d.moneda"
                       + seleccion(desde_sql, fin_sql) + " order by d.codigo",
-                  {kEntero, kEntero, texto_de(20), texto_de(100), kFecha, kEntero, kEntero, texto_de(200), texto_de(12),
-                   texto_de(40), texto_de(60), texto_de(3), texto_de(12), texto_de(20), texto_de(10)});
+                  {kEntero, kEntero, texto_de(20), texto_de(100), kFecha, kEntero, kEntero, texto_de(200), texto_de(20),
+                   texto_de(10)});
+    const Cliente sin_cliente{std::string(kCamposCliente, ' '), true};
     while (cursor.siguiente()) {
-        const int codigo = int(cursor.entero(0));
-        // A name that two customers share: the first one found counts.
-        if (!documentos_.empty() && documentos_.back().tipo_doc == tipo_doc && documentos_.back().codigo == codigo)
-            continue;
+        const Texto nombre = cursor.texto(3);
+        const auto encontrado = clientes_.find(std::string_view(nombre.datos, nombre.largo));
+        const Cliente& cliente = encontrado == clientes_.end() ? sin_cliente : encontrado->second;
         const long long fecha = cursor.dias(4);
         const long long vencimiento = fecha + cursor.entero(6);
         Registro registro(cabeceras_, 1263 + cursor.texto(7).largo + 40);
         registro.literal("C");
         registro.dia(fecha);
-        registro.texto(cursor.texto(13), 6);
+        registro.texto(cursor.texto(8), 6);
         registro.cifras(numero_inicial(cursor.texto(2)), 6);
         registro.repito(' ', 6);
-        registro.texto(cursor.texto(14), 3);
-        registro.texto(cursor.texto(8), 12);
-        registro.texto(cursor.texto(3), 31);
-        registro.texto(cursor.texto(9), 20);
-        registro.texto(cursor.texto(10), 30);
-        registro.texto(cursor.texto(11), 3);
-        registro.texto(cursor.texto(12), 12);
+        registro.texto(cursor.texto(9), 3);
+        registro.copio(cliente.campos.data(), 12);
+        registro.texto(nombre, 31);
+        registro.copio(cliente.campos.data() + 12, kCamposCliente - 12);
         registro.repito(' ', 24);
         registro.literal("00000+00000+00000+00000+02835800000   ");
         registro.dia(vencimiento);
@@ -512,8 +543,8 @@ void SueloLumo::leo_cabeceras(int tipo_doc, const std::string& desde_sql, const 
         for (int i = 0; i < 24; ++i)
             registro.literal("000000000000000000000+");
         const auto [inicio, largo] = registro.cierro();
-        const bool falta_codigo = falta(cursor.texto(8), 12) || cursor.texto(13).largo == 0;
-        documentos_.push_back({tipo_doc, codigo, inicio, largo, falta_codigo});
+        const bool falta_codigo = cliente.falta_codigo || cursor.texto(8).largo == 0;
+        documentos_.push_back({tipo_doc, int(cursor.entero(0)), inicio, largo, falta_codigo});
     }
 }
 

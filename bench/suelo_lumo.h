@@ -1,9 +1,9 @@
 #pragma once
 // The floor the program is measured against: the same selection, the same
 // export file and the same marks, written apart from the program from the
-// file's record layout alone. One set-based statement per document kind for
-// the headers with every code they need, one for the lines with their
-// concepts' codes, read in blocks through the ODBC API with texts as the
+// file's record layout alone. One set-based statement for the customers the
+// documents name, one per document kind for the headers with their type's and
+// currency's codes, one per kind for the lines with their concepts' codes, read in blocks through the ODBC API with texts as the
 // connection's UTF-8 bytes, and records written from those bytes straight
 // into Windows-1252.
 #include <QString>
@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class SueloLumo {
@@ -58,6 +60,19 @@ private:
         std::uint32_t largo;
     };
 
+    // A customer's fields of the header: its code (12), city (20), address (30),
+    // identity-document type (3) and customer code (12), already written.
+    static constexpr std::size_t kCamposCliente = 77;
+    struct Cliente {
+        std::string campos;
+        bool falta_codigo;
+    };
+    struct HashTexto {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view texto) const { return std::hash<std::string_view>()(texto); }
+    };
+
+    void leo_clientes(const std::string& desde_sql, const std::string& fin_sql);
     void leo_cabeceras(int tipo_doc, const std::string& desde_sql, const std::string& fin_sql);
     void leo_lineas(int tipo_doc, const std::string& desde_sql, const std::string& fin_sql);
     std::size_t posicion(int tipo_doc, int codigo) const;
@@ -72,4 +87,6 @@ private:
     std::vector<Linea> lineas_;
     std::string cabeceras_;
     std::string registros_lineas_;
+    // By the name exactly as the documents hold it.
+    std::unordered_map<std::string, Cliente, HashTexto, std::equal_to<>> clientes_;
 };
