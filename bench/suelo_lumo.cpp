@@ -410,6 +410,13 @@ bool falta(Texto codigo, std::size_t ancho)
     return true;
 }
 
+template <class Tabla>
+const typename Tabla::mapped_type& busco_codigo(const Tabla& tabla, int clave, const typename Tabla::mapped_type& falta)
+{
+    const auto encontrado = tabla.find(clave);
+    return encontrado == tabla.end() ? falta : encontrado->second;
+}
+
 constexpr Columna kEntero{Tipo::Entero};
 constexpr Columna kReal{Tipo::Real};
 constexpr Columna kFecha{Tipo::Fecha};
@@ -445,6 +452,7 @@ void SueloLumo::busco(const QString& desde_sql, const QString& fin_sql)
     olvido();
     const std::string desde = desde_sql.toStdString();
     const std::string fin = fin_sql.toStdString();
+    leo_codigos();
     leo_clientes(desde, fin);
     // Invoices first, then notes, each by code: the program's order.
     for (const int tipo_doc : {1, 2}) {
@@ -467,6 +475,9 @@ void SueloLumo::olvido()
     std::string().swap(cabeceras_);
     std::string().swap(registros_lineas_);
     std::unordered_map<std::string, Cliente, HashTexto, std::equal_to<>>().swap(clientes_);
+    tipos_.clear();
+    monedas_.clear();
+    conceptos_.clear();
 }
 
 // The customers the selected documents name, each under the name exactly as
@@ -499,35 +510,57 @@ void SueloLumo::leo_clientes(const std::string& desde_sql, const std::string& fi
     }
 }
 
-// The headers of one kind with the type's and the currency's codes.
+// The document types', currencies' and concepts' codes, each table whole:
+// they are small, and looked up here they cost the documents' statements no join.
+void SueloLumo::leo_codigos()
+{
+    Cursor cursor(conexion_, sentencias_,
+                  "select 1, codigo, cod_ext from IMPR0005"
+                  " union all select 2, codigo, cod_ext from explumomon"
+                  " union all select 3, codigo, codext from C0000010",
+                  {kEntero, kEntero, texto_de(20)});
+    while (cursor.siguiente()) {
+        const int tabla = int(cursor.entero(0));
+        const Texto codigo = cursor.texto(2);
+        const std::size_t ancho = tabla == 1 ? 6 : tabla == 2 ? 3 : 12;
+        std::string campo;
+        Registro registro(campo, ancho + 2);
+        registro.texto(codigo, ancho);
+        registro.cierro();
+        campo.resize(ancho);
+        // A type without a code, or a concept with a blank one, is missing.
+        const bool falta_codigo = tabla == 1 ? codigo.largo == 0 : tabla == 3 && falta(codigo, 12);
+        (tabla == 1 ? tipos_ : tabla == 2 ? monedas_ : conceptos_)
+            .try_emplace(int(cursor.entero(1)), Codigo{std::move(campo), falta_codigo});
+    }
+}
+
+// The headers of one kind.
 void SueloLumo::leo_cabeceras(int tipo_doc, const std::string& desde_sql, const std::string& fin_sql)
 {
     const bool factura = tipo_doc == 1;
     Cursor cursor(conexion_, sentencias_,
                   std::string("select d.codigo, d.tipo, d.numero, d.cliente, d.fecha, d.moneda, ")
-                      + (factura ? "d.plazo, d.transporte" : "0, NULL")
-                      // The type table has no key: joined, it would need a temporary table.
-                      + ", (select i.cod_ext from IMPR0005 i where i.codigo=d.tipo limit 1), m.cod_ext"
-                        " from "
-                      + tabla_documentos(tipo_doc) + " d"
-                      + " left join explumomon m on m.codigo=d.moneda"
+                      + (factura ? "d.plazo, d.transporte" : "0, NULL") + " from " + tabla_documentos(tipo_doc) + " d"
                       + seleccion(desde_sql, fin_sql) + " order by d.codigo",
-                  {kEntero, kEntero, texto_de(20), texto_de(100), kFecha, kEntero, kEntero, texto_de(200), texto_de(20),
-                   texto_de(10)});
+                  {kEntero, kEntero, texto_de(20), texto_de(100), kFecha, kEntero, kEntero, texto_de(200)});
     const Cliente sin_cliente{std::string(kCamposCliente, ' '), true};
+    const Codigo sin_tipo{std::string(6, ' '), true};
+    const Codigo sin_moneda{std::string(3, ' '), false};
     while (cursor.siguiente()) {
         const Texto nombre = cursor.texto(3);
         const auto encontrado = clientes_.find(std::string_view(nombre.datos, nombre.largo));
         const Cliente& cliente = encontrado == clientes_.end() ? sin_cliente : encontrado->second;
+        const Codigo& tipo = busco_codigo(tipos_, int(cursor.entero(1)), sin_tipo);
         const long long fecha = cursor.dias(4);
         const long long vencimiento = fecha + cursor.entero(6);
         Registro registro(cabeceras_, 1263 + cursor.texto(7).largo + 40);
         registro.literal("C");
         registro.dia(fecha);
-        registro.texto(cursor.texto(8), 6);
+        registro.copio(tipo.campo.data(), 6);
         registro.cifras(numero_inicial(cursor.texto(2)), 6);
         registro.repito(' ', 6);
-        registro.texto(cursor.texto(9), 3);
+        registro.copio(busco_codigo(monedas_, int(cursor.entero(5)), sin_moneda).campo.data(), 3);
         registro.copio(cliente.campos.data(), 12);
         registro.texto(nombre, 31);
         registro.copio(cliente.campos.data() + 12, kCamposCliente - 12);
@@ -543,7 +576,7 @@ void SueloLumo::leo_cabeceras(int tipo_doc, const std::string& desde_sql, const 
         for (int i = 0; i < 24; ++i)
             registro.literal("000000000000000000000+");
         const auto [inicio, largo] = registro.cierro();
-        const bool falta_codigo = cliente.falta_codigo || cursor.texto(8).largo == 0;
+        const bool falta_codigo = cliente.falta_codigo || tipo.falta_codigo;
         documentos_.push_back({tipo_doc, int(cursor.entero(0)), inicio, largo, falta_codigo});
     }
 }
@@ -554,16 +587,15 @@ void SueloLumo::leo_lineas(int tipo_doc, const std::string& desde_sql, const std
 {
     const bool factura = tipo_doc == 1;
     Cursor cursor(conexion_, sentencias_,
-                  factura ? "select l.factura, l.renglon, l.concepto, l.importe, l.descripcion, k.codext"
+                  factura ? "select l.factura, l.renglon, l.concepto, l.importe, l.descripcion"
                             " from C1000014 d join C0000015 l on l.factura=d.codigo"
-                            " left join C0000010 k on k.codigo=l.concepto"
                                 + seleccion(desde_sql, fin_sql)
-                          : "select n.contado, n.item, coalesce(f.concepto, 0), n.valor, n.descripcion, k.codext"
+                          : "select n.contado, n.item, coalesce(f.concepto, 0), n.valor, n.descripcion"
                             " from C0000022 d join C0000023 n on n.contado=d.codigo"
                             " left join C0000015 f on f.factura=n.factura and f.renglon=n.ren_factura"
-                            " left join C0000010 k on k.codigo=coalesce(f.concepto, 0)"
                                 + seleccion(desde_sql, fin_sql),
-                  {kEntero, kEntero, kEntero, kReal, texto_de(100), texto_de(12)});
+                  {kEntero, kEntero, kEntero, kReal, texto_de(100)});
+    const Codigo sin_concepto{std::string(12, ' '), true};
     std::size_t documento = documentos_.size();
     const auto es_suyo = [&](int codigo) {
         return documento < documentos_.size() && documentos_[documento].tipo_doc == tipo_doc
@@ -577,9 +609,10 @@ void SueloLumo::leo_lineas(int tipo_doc, const std::string& desde_sql, const std
                 throw std::runtime_error("a line of a document the search did not find");
         }
         const long long concepto = cursor.entero(2);
+        const Codigo& codigo_concepto = busco_codigo(conceptos_, int(concepto), sin_concepto);
         Registro registro(registros_lineas_, 136 + 100);
         registro.literal("LS");
-        registro.texto(cursor.texto(5), 12);
+        registro.copio(codigo_concepto.campo.data(), 12);
         registro.cifras(std::max(concepto, 0LL), 6);
         registro.repito(' ', 4);
         registro.literal("200000000100000");
@@ -590,7 +623,7 @@ void SueloLumo::leo_lineas(int tipo_doc, const std::string& desde_sql, const std
         registro.literal("00");
         const auto [inicio, largo] = registro.cierro();
         lineas_.push_back({int(documento), int(cursor.entero(1)), inicio, largo});
-        if (falta(cursor.texto(5), 12))
+        if (codigo_concepto.falta_codigo)
             documentos_[documento].falta_codigo = true;
     }
 }

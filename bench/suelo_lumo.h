@@ -1,9 +1,9 @@
 #pragma once
 // The floor the program is measured against: the same selection, the same
 // export file and the same marks, written apart from the program from the
-// file's record layout alone. One set-based statement for the customers the
-// documents name, one per document kind for the headers with their type's and
-// currency's codes, one per kind for the lines with their concepts' codes, read in blocks through the ODBC API with texts as the
+// file's record layout alone. One statement for the small code tables, one
+// for the customers the documents name, one per document kind for the headers
+// and one per kind for the lines, read in blocks through the ODBC API with texts as the
 // connection's UTF-8 bytes, and records written from those bytes straight
 // into Windows-1252.
 #include <QString>
@@ -72,6 +72,13 @@ private:
         std::size_t operator()(std::string_view texto) const { return std::hash<std::string_view>()(texto); }
     };
 
+    // A code as its field writes it, and whether it counts as missing.
+    struct Codigo {
+        std::string campo;
+        bool falta_codigo;
+    };
+
+    void leo_codigos();
     void leo_clientes(const std::string& desde_sql, const std::string& fin_sql);
     void leo_cabeceras(int tipo_doc, const std::string& desde_sql, const std::string& fin_sql);
     void leo_lineas(int tipo_doc, const std::string& desde_sql, const std::string& fin_sql);
@@ -89,4 +96,7 @@ private:
     std::string registros_lineas_;
     // By the name exactly as the documents hold it.
     std::unordered_map<std::string, Cliente, HashTexto, std::equal_to<>> clientes_;
+    std::unordered_map<int, Codigo> tipos_;
+    std::unordered_map<int, Codigo> monedas_;
+    std::unordered_map<int, Codigo> conceptos_;
 };
