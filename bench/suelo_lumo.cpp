@@ -15,6 +15,18 @@
 namespace {
 constexpr SQLULEN kFilasPorBloque = 2000;
 constexpr std::size_t kMarcasPorSentencia = 1000;
+constexpr std::size_t kPieza = 1 << 20;
+// A header up to its transport text, and what follows that text, the same in every header.
+constexpr std::size_t kPrincipioCabecera = 229;
+const std::string kFinCabecera = [] {
+    std::string fin;
+    for (int i = 0; i < 20; ++i)
+        fin += "00000000000000      ";
+    fin += "00";
+    for (int i = 0; i < 24; ++i)
+        fin += "000000000000000000000+";
+    return fin + "\r\n";
+}();
 
 std::string diagnostico(SQLSMALLINT tipo, SQLHANDLE handle, const std::string& paso)
 {
@@ -150,11 +162,9 @@ public:
         destino.resize(inicio_ + maximo);
         p_ = destino.data() + inicio_;
     }
-    // Ends the record with CR LF; answers where it starts and its length.
+    // Ends the writing; answers where it starts and its length.
     std::pair<std::uint32_t, std::uint32_t> cierro()
     {
-        *p_++ = '\r';
-        *p_++ = '\n';
         const std::size_t fin = std::size_t(p_ - destino_.data());
         destino_.resize(fin);
         return {std::uint32_t(inicio_), std::uint32_t(fin - inicio_)};
@@ -314,6 +324,13 @@ public:
                   SQL_HANDLE_STMT, sentencia_, texto);
     }
     ~Cursor() { SQLFreeHandle(SQL_HANDLE_STMT, sentencia_); }
+
+    // The rows of the result, where the driver knows them before they are fetched; else 0.
+    std::size_t filas() const
+    {
+        SQLLEN filas = 0;
+        return SQL_SUCCEEDED(SQLRowCount(sentencia_, &filas)) && filas > 0 ? std::size_t(filas) : 0;
+    }
     Cursor(const Cursor&) = delete;
     Cursor& operator=(const Cursor&) = delete;
 
@@ -497,14 +514,13 @@ void SueloLumo::leo_clientes(const std::string& desde_sql, const std::string& fi
     while (cursor.siguiente()) {
         const Texto nombre = cursor.texto(0);
         std::string campos;
-        Registro registro(campos, kCamposCliente + 2);
+        Registro registro(campos, kCamposCliente);
         registro.texto(cursor.texto(1), 12);
         registro.texto(cursor.texto(2), 20);
         registro.texto(cursor.texto(3), 30);
         registro.texto(cursor.texto(4), 3);
         registro.texto(cursor.texto(5), 12);
         registro.cierro();
-        campos.resize(kCamposCliente);
         // A name that two customers share: the first one found counts.
         clientes_.try_emplace(std::string(nombre.datos, nombre.largo), Cliente{std::move(campos), falta(cursor.texto(1), 12)});
     }
@@ -524,10 +540,9 @@ void SueloLumo::leo_codigos()
         const Texto codigo = cursor.texto(2);
         const std::size_t ancho = tabla == 1 ? 6 : tabla == 2 ? 3 : 12;
         std::string campo;
-        Registro registro(campo, ancho + 2);
+        Registro registro(campo, ancho);
         registro.texto(codigo, ancho);
         registro.cierro();
-        campo.resize(ancho);
         // A type without a code, or a concept with a blank one, is missing.
         const bool falta_codigo = tabla == 1 ? codigo.largo == 0 : tabla == 3 && falta(codigo, 12);
         (tabla == 1 ? tipos_ : tabla == 2 ? monedas_ : conceptos_)
@@ -544,6 +559,9 @@ void SueloLumo::leo_cabeceras(int tipo_doc, const std::string& desde_sql, const 
                       + (factura ? "d.plazo, d.transporte" : "0, NULL") + " from " + tabla_documentos(tipo_doc) + " d"
                       + seleccion(desde_sql, fin_sql) + " order by d.codigo",
                   {kEntero, kEntero, texto_de(20), texto_de(100), kFecha, kEntero, kEntero, texto_de(200)});
+    // Room taken once: growing by doubling would copy and touch every page again.
+    cabeceras_.reserve(cabeceras_.size() + cursor.filas() * (kPrincipioCabecera + 120));
+    documentos_.reserve(documentos_.size() + cursor.filas());
     const Cliente sin_cliente{std::string(kCamposCliente, ' '), true};
     const Codigo sin_tipo{std::string(6, ' '), true};
     const Codigo sin_moneda{std::string(3, ' '), false};
@@ -554,7 +572,7 @@ void SueloLumo::leo_cabeceras(int tipo_doc, const std::string& desde_sql, const 
         const Codigo& tipo = busco_codigo(tipos_, int(cursor.entero(1)), sin_tipo);
         const long long fecha = cursor.dias(4);
         const long long vencimiento = fecha + cursor.entero(6);
-        Registro registro(cabeceras_, 1263 + cursor.texto(7).largo + 40);
+        Registro registro(cabeceras_, kPrincipioCabecera + std::max<std::size_t>(cursor.texto(7).largo, 104) + 20);
         registro.literal("C");
         registro.dia(fecha);
         registro.copio(tipo.campo.data(), 6);
@@ -570,11 +588,6 @@ void SueloLumo::leo_cabeceras(int tipo_doc, const std::string& desde_sql, const 
         registro.dia(vencimiento);
         registro.literal("0000000000000");
         registro.texto(cursor.texto(7), 104, false);
-        for (int i = 0; i < 20; ++i)
-            registro.literal("00000000000000      ");
-        registro.literal("00");
-        for (int i = 0; i < 24; ++i)
-            registro.literal("000000000000000000000+");
         const auto [inicio, largo] = registro.cierro();
         const bool falta_codigo = cliente.falta_codigo || tipo.falta_codigo;
         documentos_.push_back({tipo_doc, int(cursor.entero(0)), inicio, largo, falta_codigo});
@@ -595,6 +608,8 @@ void SueloLumo::leo_lineas(int tipo_doc, const std::string& desde_sql, const std
                             " left join C0000015 f on f.factura=n.factura and f.renglon=n.ren_factura"
                                 + seleccion(desde_sql, fin_sql),
                   {kEntero, kEntero, kEntero, kReal, texto_de(100)});
+    registros_lineas_.reserve(registros_lineas_.size() + cursor.filas() * 140);
+    lineas_.reserve(lineas_.size() + cursor.filas());
     const Codigo sin_concepto{std::string(12, ' '), true};
     std::size_t documento = documentos_.size();
     const auto es_suyo = [&](int codigo) {
@@ -620,7 +635,7 @@ void SueloLumo::leo_lineas(int tipo_doc, const std::string& desde_sql, const std
         registro.literal("+00000+00000+00000+00000+");
         registro.texto(cursor.texto(4), 40);
         registro.repito(' ', 12);
-        registro.literal("00");
+        registro.literal("00\r\n");
         const auto [inicio, largo] = registro.cierro();
         lineas_.push_back({int(documento), int(cursor.entero(1)), inicio, largo});
         if (codigo_concepto.falta_codigo)
@@ -646,28 +661,38 @@ int SueloLumo::exportados() const
 
 void SueloLumo::exporto(const QString& directorio, int numero_archivo, int id_exportacion)
 {
-    std::string registros;
-    registros.reserve(cabeceras_.size() + registros_lineas_.size());
+    if (exportados() == 0)
+        return;
+    char nombre[32];
+    std::snprintf(nombre, sizeof nombre, "LUMO%08d.txt", numero_archivo);
+    QSaveFile archivo(directorio + QString::fromLatin1(nombre));
+    if (!archivo.open(QIODevice::WriteOnly))
+        throw std::runtime_error(archivo.errorString().toStdString());
+    // The file goes out in pieces from one buffer, whose pages are touched once.
+    std::string pieza;
+    pieza.reserve(kPieza + 4096);
+    const auto escribo = [&] {
+        if (archivo.write(pieza.data(), qint64(pieza.size())) < 0)
+            throw std::runtime_error(archivo.errorString().toStdString());
+        pieza.clear();
+    };
     std::vector<int> codigos[2];
     auto linea = lineas_.begin();
     for (std::size_t i = 0; i < documentos_.size(); ++i) {
         const Documento& documento = documentos_[i];
-        if (!documento.falta_codigo)
-            registros.append(cabeceras_, documento.inicio, documento.largo);
+        if (!documento.falta_codigo) {
+            pieza.append(cabeceras_, documento.inicio, documento.largo);
+            pieza += kFinCabecera;
+        }
         for (; linea != lineas_.end() && linea->documento == int(i); ++linea)
             if (!documento.falta_codigo)
-                registros.append(registros_lineas_, linea->inicio, linea->largo);
+                pieza.append(registros_lineas_, linea->inicio, linea->largo);
         if (!documento.falta_codigo)
             codigos[documento.tipo_doc - 1].push_back(documento.codigo);
+        if (pieza.size() >= kPieza)
+            escribo();
     }
-    if (registros.empty())
-        return;
-
-    char nombre[32];
-    std::snprintf(nombre, sizeof nombre, "LUMO%08d.txt", numero_archivo);
-    QSaveFile archivo(directorio + QString::fromLatin1(nombre));
-    if (!archivo.open(QIODevice::WriteOnly) || archivo.write(registros.data(), qint64(registros.size())) < 0)
-        throw std::runtime_error(archivo.errorString().toStdString());
+    escribo();
     SQLSetConnectAttr(conexion_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
     try {
         marco(1, codigos[0], id_exportacion);

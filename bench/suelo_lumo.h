@@ -44,7 +44,8 @@ public:
 private:
     class Cursor;
 
-    // One document: its header record in cabeceras_, and whether a code is missing.
+    // One document: its header record up to its transport text in cabeceras_,
+    // and whether a code is missing.
     struct Documento {
         int tipo_doc;
         int codigo;
