@@ -136,14 +136,14 @@ void TForm1::exporto_documento(TDocumento* documento, TCodigosComando& codigos)
     datos.direccion = cliente.direccion;
     datos.tipo_documento_cliente = cliente.tipo_documento;
     datos.codigo_cliente = cliente.codigo;
-    agrego_registro(archivo, registro_cabecera(*documento, datos));
+    agrego_cabecera(archivo, *documento, datos);
 
     for (int i = 0; i < documento->lineas.Count(); ++i) {
         TLineaDocumento* linea = documento->lineas.get_item(i);
         const QString codigo_contable = codigos.codigo_contable_concepto(linea->concepto);
         if (linea->concepto < 0)
             linea->concepto = 0;
-        agrego_registro(archivo, registro_linea(*linea, codigo_contable));
+        agrego_linea(archivo, *linea, codigo_contable);
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -40,6 +41,17 @@ const QString kDesde = QStringLiteral("01/01/2024");
 const QString kHasta = QStringLiteral("31/12/2024");
 const QString kDesdeSql = QStringLiteral("'2024-01-01 00:00:00'");
 const QString kFinSql = QStringLiteral("'2025-01-01 00:00:00'");
+
+// The offscreen platform warns, each time a window is shown, that it passes no
+// size hints on: nothing the benchmark measures or reports.
+QtMessageHandler mensajes_sin_filtro = nullptr;
+
+void filtro_mensajes(QtMsgType tipo, const QMessageLogContext& contexto, const QString& mensaje)
+{
+    if (mensaje.contains(QLatin1String("does not support propagateSizeHints")))
+        return;
+    mensajes_sin_filtro(tipo, contexto, mensaje);
+}
 
 // Boxes are printed, never shown: nothing may wait for a click.
 class DialogosBench : public DialogService {
@@ -330,6 +342,14 @@ int main(int argc, char** argv)
     qputenv("ODBCSYSINI", directorio_odbc(listas_odbc, puerto).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", BENCH_ENV_DIR "/xdg");
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    mensajes_sin_filtro = qInstallMessageHandler(filtro_mensajes);
+    // Qt wants a private runtime folder and warns without one: the benchmark's own.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime = QStringLiteral(BENCH_ENV_DIR "/runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    }
     QApplication app(argc, argv);
 
     QList<int> tamanos;

@@ -61,12 +61,26 @@ QMetaType valueType(SQLSMALLINT sqlType, bool isSigned)
         return QMetaType::fromType<QByteArray>();
     }
 }
+// Whether the connection's character set is UTF-8, as the MariaDB driver names
+// it in the collation it reports. Texts then come as the server's own bytes:
+// the driver converts nothing, value by value, as it does for UTF-16.
+bool handsUtf8(SQLHDBC connection)
+{
+    SQLWCHAR collation[128] = {};
+    SQLSMALLINT bytes = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfoW(connection, SQL_COLLATION_SEQ, collation, SQLSMALLINT(sizeof collation), &bytes)))
+        return false;
+    const QString name = QString::fromUtf16(reinterpret_cast<const char16_t*>(collation),
+                                            std::min<qsizetype>(bytes / qsizetype(sizeof(SQLWCHAR)), std::size(collation)));
+    return name.startsWith(QLatin1String("utf8"), Qt::CaseInsensitive);
+}
 }  // namespace
 
 OdbcBlockCursor::OdbcBlockCursor(const QSqlDatabase& db) : connection_(db.isOpen() ? odbcHandle(db) : SQL_NULL_HDBC)
 {
     if (connection_ != SQL_NULL_HDBC && !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection_, &statement_)))
         statement_ = SQL_NULL_HSTMT;
+    utf8_ = statement_ != SQL_NULL_HSTMT && handsUtf8(connection_);
 }
 
 OdbcBlockCursor::~OdbcBlockCursor()
@@ -126,9 +140,15 @@ bool OdbcBlockCursor::describe()
         case QMetaType::QString:
             if (size == 0 || size > kLongestBoundText)
                 return false;
-            // A character may take two UTF-16 units.
-            column.cType = SQL_C_WCHAR;
-            column.width = SQLLEN((2 * size + 1) * sizeof(SQLWCHAR));
+            if (utf8_) {
+                // A character takes up to four bytes.
+                column.cType = SQL_C_CHAR;
+                column.width = SQLLEN(4 * size + 1);
+            } else {
+                // A character may take two UTF-16 units.
+                column.cType = SQL_C_WCHAR;
+                column.width = SQLLEN((2 * size + 1) * sizeof(SQLWCHAR));
+            }
             break;
         default:
             return false;
@@ -225,6 +245,8 @@ QVariant OdbcBlockCursor::value(int index) const
     }
     default: {
         // The buffer holds room for every character the column declares.
+        if (column.cType == SQL_C_CHAR)
+            return QString::fromUtf8(data, std::min<SQLLEN>(length, column.width - 1));
         const SQLLEN units = std::min<SQLLEN>(length, column.width - SQLLEN(sizeof(SQLWCHAR))) / SQLLEN(sizeof(SQLWCHAR));
         return QString::fromUtf16(reinterpret_cast<const char16_t*>(data), units);
     }

@@ -4,7 +4,8 @@
 // of rows fetched at a time. A handle lives for one statement only, as a
 // connection made again frees every handle of the old one. Values take the
 // types and NULL rules Qt SQL's ODBC driver gives them, so a dataset reads the
-// same whichever way its rows come.
+// same whichever way its rows come. Texts are read as UTF-8 bytes where the
+// connection's character set is UTF-8, as UTF-16 elsewhere.
 #include "Dataset.h"
 
 #include <QSqlDatabase>
@@ -60,5 +61,6 @@ private:
     SQLULEN fetched_ = 0;
     SQLULEN row_ = 0;
     bool open_ = false;
+    bool utf8_ = false;  // texts are read as UTF-8 bytes
     QSqlError lastError_;
 };

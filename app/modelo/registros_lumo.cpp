@@ -1,33 +1,28 @@
 #include "registros_lumo.h"
 
 #include "AnsiCodePage.h"
-#include "Funciones.h"
+#include "DateTime.h"
+#include "ReglasTexto.h"
 
+#include <QDateTime>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
-QString blancos(int ancho)
-{
-    return QString(ancho, QLatin1Char(' '));
-}
-
-QString fecha_lumo(TDateTime fecha)
-{
-    return FormatDateTime(QStringLiteral("yyyyMMdd"), fecha);
-}
-
-QString signo_importe(double importe)
-{
-    return importe < 0 ? QStringLiteral("-") : QStringLiteral("+");
-}
+// Room beyond a record's nominal length that fields written whole may take:
+// a 64-bit document number, a concept's digits, an amount of 63 digits.
+constexpr qsizetype kHolguraCabecera = 20;
+constexpr qsizetype kHolguraLinea = 80;
 
 // Below this the product's 18 significant digits and its rounding are worked
 // out in 128-bit integers; at or above it (or for NaN) by the rule's own text steps.
 constexpr long double kTopeImporteExacto = 1e17L;
 
-// The product rounded as importe_lumo_por_texto rounds it. The product is
+// The product rounded as the rule's text steps round it. The product is
 // m / 2^s exactly; kept to 18 significant digits it is N / 10^q, N rounded to
 // the nearest (ties to even, as the C library prints); halves of N / 10^q then
 // go up. Going through the nearest long double of N / 10^q, as the text steps
@@ -44,7 +39,7 @@ quint64 producto_redondeado(long double producto)
     int enteros = 0;
     for (quint64 entero = quint64(producto); entero > 0; entero /= 10)
         ++enteros;
-    const int q = 18 - qMax(enteros, 0);
+    const int q = 18 - enteros;
     unsigned __int128 potencia = 1;
     for (int i = 0; i < q; ++i)
         potencia *= 10;
@@ -57,110 +52,191 @@ quint64 producto_redondeado(long double producto)
     return quint64((n + potencia / 2) / potencia);
 }
 
-// A line break or another control character inside a field would split the
-// record or shift its fields: each is written as a blank.
-QString sin_controles(QString texto)
-{
-    for (QChar& c : texto)
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char(' ');
-    return texto;
-}
+// Appends one record to the file's bytes through a pointer, with room for its
+// longest form taken first; the file keeps only what was written.
+class TEscritura {
+public:
+    TEscritura(QByteArray& archivo, qsizetype maximo) : archivo_(archivo)
+    {
+        const qsizetype inicio = archivo.size();
+        if (archivo.capacity() < inicio + maximo)
+            archivo.reserve(std::max(inicio + maximo, 2 * archivo.capacity()));
+        archivo.resize(inicio + maximo);
+        p_ = archivo.data() + inicio;
+    }
+    ~TEscritura()
+    {
+        *p_++ = '\r';
+        *p_++ = '\n';
+        archivo_.truncate(p_ - archivo_.constData());
+    }
+    TEscritura(const TEscritura&) = delete;
+    TEscritura& operator=(const TEscritura&) = delete;
 
-QString campo(const QString& texto, int ancho)
-{
-    return texto_fijo(sin_controles(texto), ancho);
-}
+    template <std::size_t N>
+    void literal(const char (&texto)[N])
+    {
+        std::memcpy(p_, texto, N - 1);
+        p_ += N - 1;
+    }
 
-// Padded to ancho characters but never cut: a longer text lengthens the record.
-QString campo_sin_corte(const QString& texto, int ancho)
-{
-    const QString limpio = sin_controles(texto);
-    return limpio + blancos(ancho - int(limpio.toUcs4().size()));
-}
+    void blancos(qsizetype cantidad)
+    {
+        std::memset(p_, ' ', std::size_t(cantidad));
+        p_ += cantidad;
+    }
+
+    // Right-aligned in ancho with zeros for the blanks, a minus sign included
+    // among the digits; a longer number is written whole.
+    void numero(qint64 numero, int ancho)
+    {
+        char cifras[24];
+        int largo = 0;
+        quint64 valor = numero < 0 ? 0u - quint64(numero) : quint64(numero);
+        do {
+            cifras[largo++] = char('0' + valor % 10);
+            valor /= 10;
+        } while (valor > 0);
+        if (numero < 0)
+            cifras[largo++] = '-';
+        if (largo < ancho) {
+            std::memset(p_, '0', std::size_t(ancho - largo));
+            p_ += ancho - largo;
+        }
+        while (largo > 0)
+            *p_++ = cifras[--largo];
+    }
+
+    // "yyyyMMdd" of the date-time value.
+    void fecha(TDateTime valor)
+    {
+        int anio = 0;
+        int mes = 0;
+        int dia = 0;
+        QtFromDateTime(valor).date().getDate(&anio, &mes, &dia);
+        // A year before 1 keeps its sign ahead of the zeros, as dates are formatted.
+        if (anio < 0)
+            *p_++ = '-';
+        numero(std::abs(anio), anio < 0 ? 3 : 4);
+        numero(mes, 2);
+        numero(dia, 2);
+    }
+
+    // The sign and the amount in hundred-thousandths, zero-filled to seventeen.
+    void importe(double importe)
+    {
+        *p_++ = importe < 0 ? '-' : '+';
+        const long double producto = std::fabs(static_cast<long double>(importe)) * 100000.0L;
+        if (producto < kTopeImporteExacto) {
+            numero(qint64(producto_redondeado(producto)), 17);
+            return;
+        }
+        // Beyond 64 bits (or NaN): the rule's own steps through decimal text.
+        char texto[64];
+        std::snprintf(texto, sizeof texto, "%.17Le", producto);
+        std::snprintf(texto, sizeof texto, "%.0Lf", std::floor(std::strtold(texto, nullptr) + 0.5L));
+        const qsizetype largo = qsizetype(std::strlen(texto));
+        if (largo < 17) {
+            std::memset(p_, '0', std::size_t(17 - largo));
+            p_ += 17 - largo;
+        }
+        std::memcpy(p_, texto, std::size_t(largo));
+        p_ += largo;
+    }
+
+    // The text as a field of ancho characters, cut when cortado, else only
+    // padded. A control character would split the record or shift its fields:
+    // each is written as a blank. A character outside the Basic Multilingual
+    // Plane is one character, never cut in half.
+    void campo(QStringView texto, qsizetype ancho, bool cortado = true)
+    {
+        const char16_t* c = texto.utf16();
+        const char16_t* const fin = c + texto.size();
+        qsizetype caracteres = 0;
+        for (; c != fin && (caracteres < ancho || !cortado); ++c, ++caracteres) {
+            const char16_t u = *c;
+            if (u < 0x20 || (u >= 0x7F && u < 0xA0))
+                *p_++ = ' ';
+            else if (u < 0x100)
+                *p_++ = char(u);  // Latin-1's upper half is the code page's own
+            else
+                caracter_ansi(c, fin);
+        }
+        if (caracteres < ancho)
+            blancos(ancho - caracteres);
+    }
+
+private:
+    // One character past Latin-1, its surrogate pair taken whole.
+    void caracter_ansi(const char16_t*& c, const char16_t* fin)
+    {
+        const bool par = QChar::isHighSurrogate(*c) && c + 1 != fin && QChar::isLowSurrogate(c[1]);
+        if (QChar::isSurrogate(*c)) {
+            *p_++ = '?';
+        } else {
+            // The few the code page holds beyond Latin-1 are its own table's.
+            const QByteArray byte = texto_a_ansi(QString(QChar(*c)));
+            *p_++ = byte.isEmpty() ? '?' : byte.front();
+        }
+        if (par)
+            ++c;
+    }
+
+    QByteArray& archivo_;
+    char* p_ = nullptr;
+};
 }  // namespace
 
-QString numero_con_ceros(qint64 numero, int ancho)
+void agrego_cabecera(QByteArray& archivo, const TDocumento& documento, const TDatosCabecera& datos)
 {
-    const QString texto = QString::number(numero);
-    return texto.size() >= ancho ? texto : QString(ancho - texto.size(), QLatin1Char('0')) + texto;
+    TEscritura registro(archivo, 1263 + documento.transporte.size() + kHolguraCabecera + 2);
+    registro.literal("C");
+    registro.fecha(documento.fecha);
+    registro.campo(datos.codigo_tipo, 6);
+    registro.numero(valor_numerico_inicial(documento.numero), 6);
+    registro.blancos(6);
+    registro.campo(datos.moneda, 3);
+    registro.campo(datos.codigo_contable_cliente, 12);
+    registro.campo(documento.cliente, 31);
+    registro.campo(datos.ciudad, 20);
+    registro.campo(datos.direccion, 30);
+    registro.campo(datos.tipo_documento_cliente, 3);
+    registro.campo(datos.codigo_cliente, 12);
+    registro.blancos(24);
+    registro.literal("00000+00000+00000+00000+");
+    registro.literal("02835800000");
+    registro.blancos(3);
+    registro.fecha(documento.fecha + documento.plazo);
+    registro.fecha(documento.fecha + documento.plazo);
+    registro.literal("0000000000000");
+    registro.campo(documento.transporte, 104, false);
+    for (int i = 0; i < 20; ++i) {
+        registro.literal("00000000000000");
+        registro.blancos(6);
+    }
+    registro.literal("00");
+    for (int i = 0; i < 24; ++i)
+        registro.literal("000000000000000000000+");
 }
 
-QString importe_lumo(double importe)
+void agrego_linea(QByteArray& archivo, const TLineaDocumento& linea, const QString& codigo_contable)
 {
-    const long double producto = std::fabs(static_cast<long double>(importe)) * 100000.0L;
-    if (!(producto < kTopeImporteExacto))
-        return importe_lumo_por_texto(importe);
-    return signo_importe(importe) + numero_con_ceros(qint64(producto_redondeado(producto)), 17);
-}
-
-// The product is taken in extended precision, then to 18 significant digits,
-// then to the nearest whole number with halves going up.
-QString importe_lumo_por_texto(double importe)
-{
-    long double producto = std::fabs(static_cast<long double>(importe)) * 100000.0L;
-    char texto[64];
-    std::snprintf(texto, sizeof texto, "%.17Le", producto);
-    producto = std::floor(std::strtold(texto, nullptr) + 0.5L);
-    std::snprintf(texto, sizeof texto, "%.0Lf", producto);
-    return signo_importe(importe) + relleno_ceros(QString::fromLatin1(texto).rightJustified(17, QLatin1Char(' ')));
-}
-
-QString registro_cabecera(const TDocumento& documento, const TDatosCabecera& datos)
-{
-    const QString vencimiento = fecha_lumo(documento.fecha + documento.plazo);
-    QString registro;
-    registro.reserve(1263 + documento.transporte.size());
-    registro += QLatin1Char('C');
-    registro += fecha_lumo(documento.fecha);
-    registro += campo(datos.codigo_tipo, 6);
-    registro += numero_con_ceros(valor_numerico_inicial(documento.numero), 6);
-    registro += blancos(6);
-    registro += campo(datos.moneda, 3);
-    registro += campo(datos.codigo_contable_cliente, 12);
-    registro += campo(documento.cliente, 31);
-    registro += campo(datos.ciudad, 20);
-    registro += campo(datos.direccion, 30);
-    registro += campo(datos.tipo_documento_cliente, 3);
-    registro += campo(datos.codigo_cliente, 12);
-    registro += blancos(24);
-    registro += QStringLiteral("00000+00000+00000+00000+");
-    registro += QStringLiteral("02835800000");
-    registro += blancos(3);
-    registro += vencimiento;
-    registro += vencimiento;
-    registro += QStringLiteral("0000000000000");
-    registro += campo_sin_corte(documento.transporte, 104);
-    static const QString kCola = QStringLiteral("00000000000000      ").repeated(20) + QStringLiteral("00")
-                                 + QStringLiteral("000000000000000000000+").repeated(24);
-    registro += kCola;
-    return registro;
-}
-
-QString registro_linea(const TLineaDocumento& linea, const QString& codigo_contable)
-{
-    QString registro;
-    registro.reserve(136);
-    registro += QStringLiteral("LS");
-    registro += campo(codigo_contable, 12);
-    registro += numero_con_ceros(qMax(linea.concepto, 0), 6);
-    registro += blancos(4);
-    registro += QStringLiteral("200000000100000");
-    registro += importe_lumo(linea.importe);
-    registro += QStringLiteral("+00000+00000+00000+00000+");
-    registro += campo(linea.descripcion, 40);
-    registro += blancos(12);
-    registro += QStringLiteral("00");
-    return registro;
-}
-
-void agrego_registro(QByteArray& archivo, const QString& registro)
-{
-    agrego_ansi(archivo, registro);
-    archivo += "\r\n";
+    TEscritura registro(archivo, 136 + kHolguraLinea + 2);
+    registro.literal("LS");
+    registro.campo(codigo_contable, 12);
+    registro.numero(std::max(linea.concepto, 0), 6);
+    registro.blancos(4);
+    registro.literal("200000000100000");
+    registro.importe(linea.importe);
+    registro.literal("+00000+00000+00000+00000+");
+    registro.campo(linea.descripcion, 40);
+    registro.blancos(12);
+    registro.literal("00");
 }
 
 QString nombre_archivo_lumo(const QString& directorio, int numero)
 {
-    return directorio + QStringLiteral("LUMO") + numero_con_ceros(numero, 8) + QStringLiteral(".txt");
+    const QString cifras = QString::number(numero);
+    return directorio + QStringLiteral("LUMO") + QString(std::max<qsizetype>(8 - cifras.size(), 0), QLatin1Char('0'))
+           + cifras + QStringLiteral(".txt");
 }

@@ -1,0 +1,275 @@
+#include "DateTime.h"
+#include "ReglasTexto.h"
+#include "registros_lumo.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iomanip>
+#include <limits>
+#include <random>
+
+namespace {
+QByteArray fijo(const QByteArray& texto, int ancho)
+{
+    return texto.leftJustified(ancho, ' ', true);
+}
+
+QByteArray linea_de(double importe)
+{
+    TLineaDocumento linea;
+    linea.importe = importe;
+    QByteArray archivo;
+    agrego_linea(archivo, linea, QString());
+    return archivo;
+}
+
+// The amount by the rule's own steps through decimal text, as the records
+// were first written: the reference the integer arithmetic must equal.
+QByteArray importe_por_texto(double importe)
+{
+    long double producto = std::fabs(static_cast<long double>(importe)) * 100000.0L;
+    char texto[64];
+    std::snprintf(texto, sizeof texto, "%.17Le", producto);
+    producto = std::floor(std::strtold(texto, nullptr) + 0.5L);
+    std::snprintf(texto, sizeof texto, "%.0Lf", producto);
+    return (importe < 0 ? "-" : "+") + QByteArray(texto).rightJustified(17, '0');
+}
+
+QByteArray cabecera_de(const TDocumento& documento, const TDatosCabecera& datos = {})
+{
+    QByteArray archivo;
+    agrego_cabecera(archivo, documento, datos);
+    return archivo;
+}
+}  // namespace
+
+TEST(RegistrosLumo, AmountsAreSignedHundredThousandths)
+{
+    const std::pair<double, QByteArray> casos[] = {
+        {-12.5, "-00000000001250000"},
+        {1.234567, "+00000000000123457"},
+        {0, "+00000000000000000"},
+        {-0.000001, "-00000000000000000"},
+        {0.000005, "+00000000000000001"},
+        {123456789012.5, "+12345678901250000"},
+        {999999999999.99999, "+100000000000000000"},
+    };
+    for (const auto& [importe, esperado] : casos)
+        EXPECT_EQ(linea_de(importe).mid(39, esperado.size()), esperado) << importe;
+}
+
+// The digits are worked out in integers; they must be what the rule's own
+// text steps give, on ties and near ties above all, and beyond 64 bits.
+TEST(RegistrosLumo, AmountsAgreeWithTheRulesTextSteps)
+{
+    QList<double> valores = {-12.5, 1.234567, 0, -0.000001, 0.000005, 0.000015, 0.000025, 2.5e-6, 123456789012.5,
+                             999999999999.99999, 1e12, 1e13, 5e-6, 4.9999999999999996e-6, 1.005, 2.675, 1e-300,
+                             1e17, 1e25, std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()};
+    for (int k = 0; k < 20000; ++k)
+        valores << (k + 0.5) / 100000.0 << k / 100000.0 << k * 0.01 + 0.005 << (k + 0.5) * 1000.0 + 0.000005
+                << (k + 0.5) * 1e7 / 100000.0;
+    std::mt19937_64 azar(13);
+    std::uniform_real_distribution<double> mantisa(1.0, 10.0);
+    std::uniform_int_distribution<int> exponente(-9, 14);
+    for (int i = 0; i < 30000; ++i)
+        valores << mantisa(azar) * std::pow(10.0, exponente(azar));
+    const qsizetype base = valores.size();
+    for (qsizetype i = 0; i < base; ++i) {
+        double abajo = valores[i];
+        double arriba = valores[i];
+        for (int paso = 0; paso < 3; ++paso) {
+            abajo = std::nextafter(abajo, -HUGE_VAL);
+            arriba = std::nextafter(arriba, HUGE_VAL);
+            valores << abajo << arriba;
+        }
+    }
+    int distintos = 0;
+    for (const double valor : valores)
+        for (const double importe : {valor, -valor}) {
+            const QByteArray esperado = importe_por_texto(importe);
+            const QByteArray linea = linea_de(importe);
+            if (linea.mid(39, esperado.size()) != esperado || linea.size() != 136 + 2 + esperado.size() - 18)
+                if (++distintos <= 10)
+                    ADD_FAILURE() << std::setprecision(17) << importe << ": " << linea.mid(39, esperado.size()).constData()
+                                  << " != " << esperado.constData();
+        }
+    EXPECT_EQ(distintos, 0);
+}
+
+// Dates are written from the day number; they must read as the date-time
+// formatting reads them, near midnight and far from today too.
+TEST(RegistrosLumo, DatesAreTheDaysOfTheDateTimeValue)
+{
+    std::mt19937_64 azar(7);
+    std::uniform_int_distribution<int> dias(-700000, 3000000);
+    const double fracciones[] = {0, 0.25, 0.5, 0.9999999, 0.99999999999, -0.5, -0.99999999999};
+    int distintos = 0;
+    for (int i = 0; i < 20000; ++i)
+        for (const double fraccion : fracciones) {
+            TDocumento documento;
+            documento.fecha = dias(azar) + fraccion;
+            documento.plazo = i % 90;
+            const QByteArray cabecera = cabecera_de(documento);
+            const QByteArray fecha = FormatDateTime(QStringLiteral("yyyyMMdd"), documento.fecha).toLatin1();
+            const QByteArray vencimiento =
+                FormatDateTime(QStringLiteral("yyyyMMdd"), documento.fecha + documento.plazo).toLatin1();
+            if ((cabecera.mid(1, fecha.size()) != fecha
+                 || cabecera.mid(200 + fecha.size() - 8, 2 * vencimiento.size()) != vencimiento + vencimiento)
+                && ++distintos <= 10)
+                ADD_FAILURE() << std::setprecision(17) << documento.fecha << ": " << cabecera.left(20).constData()
+                              << " != " << fecha.constData();
+        }
+    EXPECT_EQ(distintos, 0);
+}
+
+TEST(RegistrosLumo, DocumentNumberIsTheTextsLeadingInteger)
+{
+    const std::pair<QString, qint64> casos[] = {
+        {QStringLiteral("000123"), 123}, {QStringLiteral("123/A"), 123}, {QStringLiteral("12AB"), 12},
+        {QStringLiteral("A-15"), 0},     {QString(), 0},                 {QStringLiteral("  -15"), -15},
+        {QStringLiteral("-15/2"), 15},   {QStringLiteral("$1F"), 31},    {QStringLiteral("0x10"), 16},
+        {QStringLiteral("99999999999"), 999999999},
+        // Digits of other scripts are not decimal digits here.
+        {QStringLiteral("\u0661\u0662"), 0},   {QStringLiteral("12\uFF13"), 12},
+    };
+    for (const auto& [texto, esperado] : casos)
+        EXPECT_EQ(valor_numerico_inicial(texto), esperado) << texto.toStdString();
+}
+
+// Negative numbers keep their minus sign among the zeros, as a right-aligned
+// text whose blanks became zeros.
+TEST(RegistrosLumo, NumbersAreZeroFilledWithTheSignAmongTheZeros)
+{
+    const std::pair<QString, QByteArray> casos[] = {
+        {QStringLiteral("42"), "000042"},
+        {QStringLiteral("-15"), "000-15"},
+        {QStringLiteral("A"), "000000"},
+        {QStringLiteral("123456"), "123456"},
+    };
+    for (const auto& [numero, esperado] : casos) {
+        TDocumento documento;
+        documento.numero = numero;
+        EXPECT_EQ(cabecera_de(documento).mid(15, 6), esperado) << numero.toStdString();
+    }
+    EXPECT_EQ(nombre_archivo_lumo(QStringLiteral("/x/"), 41), QStringLiteral("/x/LUMO00000041.txt"));
+    EXPECT_EQ(nombre_archivo_lumo(QString(), 123456789), QStringLiteral("LUMO123456789.txt"));
+}
+
+TEST(RegistrosLumo, WideFieldsMoveTheLaterOnesAndLongTextsAreCut)
+{
+    TDocumento documento;
+    documento.numero = QStringLiteral("1234567");
+    documento.cliente = QStringLiteral("UN CLIENTE CON UN NOMBRE DE MAS DE TREINTA Y UN CARACTERES");
+    documento.transporte = QString(110, QLatin1Char('T'));
+    documento.fecha = EncodeDate(2024, 1, 15);
+    documento.plazo = 30;
+    TDatosCabecera datos;
+    datos.codigo_tipo = QStringLiteral("FA");
+    datos.moneda = QStringLiteral("UYU");
+    const QByteArray cabecera = cabecera_de(documento, datos);
+    EXPECT_EQ(cabecera.size(), 1263 + 1 + 6 + 2);
+    EXPECT_EQ(cabecera.left(22), QByteArray("C20240115FA    1234567"));
+    EXPECT_EQ(cabecera.mid(28, 3), QByteArray("UYU"));
+    EXPECT_EQ(cabecera.mid(43, 31), documento.cliente.left(31).toLatin1());
+    EXPECT_EQ(cabecera.mid(201, 16), QByteArray("2024021420240214"));
+    EXPECT_EQ(cabecera.mid(230, 110), documento.transporte.toLatin1());
+    EXPECT_TRUE(cabecera.endsWith("00" + QByteArray("000000000000000000000+").repeated(24) + "\r\n"));
+
+    TLineaDocumento linea;
+    linea.concepto = 1234567;
+    linea.descripcion = QString(50, QLatin1Char('D'));
+    QByteArray registro;
+    agrego_linea(registro, linea, QStringLiteral("1.2"));
+    EXPECT_EQ(registro.size(), 137 + 2);
+    EXPECT_EQ(registro.left(21), QByteArray("LS1.2         1234567"));
+    EXPECT_EQ(registro.mid(83, 40), QByteArray(40, 'D'));
+    EXPECT_EQ(registro.mid(123), QByteArray(12, ' ') + "00\r\n");
+
+    linea.concepto = -4;
+    registro.clear();
+    agrego_linea(registro, linea, QString());
+    EXPECT_EQ(registro.mid(14, 6), QByteArray("000000"));
+}
+
+TEST(RegistrosLumo, TextsAreWindows1252AndRecordsEndInCrLf)
+{
+    TLineaDocumento linea;
+    linea.descripcion = QStringLiteral("Año 1€ Жő ÿ\u00AD");
+    QByteArray archivo("antes");
+    agrego_linea(archivo, linea, QString());
+    agrego_linea(archivo, linea, QString());
+    ASSERT_EQ(archivo.size(), 5 + 2 * 138);
+    EXPECT_EQ(archivo.mid(5 + 82, 40), fijo("A\xF1o 1\x80 ?? \xFF\xAD", 40));
+    EXPECT_EQ(archivo.mid(5 + 136, 2), QByteArray("\r\n"));
+    EXPECT_TRUE(archivo.endsWith("00\r\n"));
+}
+
+// Whatever a text field holds, every character takes one byte and the record
+// stays one line: a character outside the Basic Multilingual Plane is one "?",
+// a line break or another control character a blank.
+TEST(RegistrosLumo, EveryTextFieldKeepsTheRecordsWidthAndLine)
+{
+    const QString texto = QStringLiteral("A\U0001F600B\r\nC\tD\u0085E\u007F");
+    const QByteArray escrito = "A?B  C D E ";
+    struct Caso {
+        const char* campo;
+        std::function<void(TDocumento&, TDatosCabecera&, TLineaDocumento&, QString&)> pongo;
+        bool en_cabecera;
+        int inicio;
+        int ancho;
+    };
+    const Caso casos[] = {
+        {"codigo_tipo", [&](auto&, auto& d, auto&, auto&) { d.codigo_tipo = texto; }, true, 9, 6},
+        {"moneda", [&](auto&, auto& d, auto&, auto&) { d.moneda = texto; }, true, 27, 3},
+        {"codigo_contable_cliente", [&](auto&, auto& d, auto&, auto&) { d.codigo_contable_cliente = texto; }, true, 30, 12},
+        {"cliente", [&](auto& doc, auto&, auto&, auto&) { doc.cliente = texto; }, true, 42, 31},
+        {"ciudad", [&](auto&, auto& d, auto&, auto&) { d.ciudad = texto; }, true, 73, 20},
+        {"direccion", [&](auto&, auto& d, auto&, auto&) { d.direccion = texto; }, true, 93, 30},
+        {"tipo_documento_cliente", [&](auto&, auto& d, auto&, auto&) { d.tipo_documento_cliente = texto; }, true, 123, 3},
+        {"codigo_cliente", [&](auto&, auto& d, auto&, auto&) { d.codigo_cliente = texto; }, true, 126, 12},
+        {"transporte", [&](auto& doc, auto&, auto&, auto&) { doc.transporte = texto; }, true, 229, 104},
+        {"codigo_contable", [&](auto&, auto&, auto&, auto& codigo) { codigo = texto; }, false, 2, 12},
+        {"descripcion", [&](auto&, auto&, auto& linea, auto&) { linea.descripcion = texto; }, false, 82, 40},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.campo);
+        TDocumento documento;
+        documento.fecha = EncodeDate(2024, 1, 15);
+        TDatosCabecera datos;
+        TLineaDocumento linea;
+        QString codigo_contable;
+        caso.pongo(documento, datos, linea, codigo_contable);
+
+        QByteArray archivo;
+        agrego_cabecera(archivo, documento, datos);
+        agrego_linea(archivo, linea, codigo_contable);
+
+        ASSERT_EQ(archivo.size(), 1263 + 2 + 136 + 2);
+        EXPECT_EQ(archivo.count("\r\n"), 2);
+        EXPECT_EQ(archivo.mid(1263, 2), QByteArray("\r\n"));
+        const QByteArray registro = caso.en_cabecera ? archivo.left(1263) : archivo.mid(1265, 136);
+        EXPECT_EQ(registro.mid(caso.inicio, caso.ancho), fijo(escrito, caso.ancho));
+    }
+}
+
+TEST(RegistrosLumo, ACharacterOutsideTheBasicPlaneIsNeverCutInHalf)
+{
+    const std::pair<QString, QByteArray> casos[] = {
+        {QStringLiteral("AB\U0001F600"), "AB?"},
+        {QStringLiteral("ABC\U0001F600"), "ABC"},
+        {QStringLiteral("\U0001F600\U0001F600\U0001F600\U0001F600"), "???"},
+        {QStringLiteral("\U0001F600"), "?  "},
+        {QString(QChar(0xD800)) + QStringLiteral("AB"), "?AB"},
+    };
+    for (const auto& [texto, esperado] : casos) {
+        TDatosCabecera datos;
+        datos.moneda = texto;
+        EXPECT_EQ(cabecera_de(TDocumento(), datos).mid(27, 3), esperado) << texto.toStdString();
+        EXPECT_EQ(texto_fijo(texto, 3).toUcs4().size(), 3) << texto.toStdString();
+    }
+}
