@@ -1,4 +1,5 @@
 // Program entry: the main window opens the databases and runs the export.
+#include "Dialogs.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -6,6 +7,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QtDialogService cuadros;
+    setDialogService(&cuadros);
     TForm1 Form1;
     // A start-up that failed has shown its error box; the caller still learns it failed.
     if (!Form1.FormCreate(QCoreApplication::arguments()))

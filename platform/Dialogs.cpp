@@ -1,84 +1,49 @@
 #include "Dialogs.h"
-#include "WindowPlacement.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QFileDialog>
-#include <QFrame>
-#include <QInputDialog>
-#include <QMessageBox>
-#include <QPlainTextEdit>
-#include <QVBoxLayout>
+#include <QCoreApplication>
+
+#include <cstdio>
 
 namespace {
 DialogService* installed = nullptr;
 
-QString applicationTitle()
+// One box on standard error: its first line under the program's name, then the rest.
+void writeBox(const QString& first, const QStringList& rest = {})
 {
-    return QApplication::applicationName();
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(first));
+    for (const QString& line : rest)
+        std::fprintf(stderr, "%s\n", qPrintable(line));
 }
+
+// A process without windows writes every box out, so none is lost, and
+// answers every question as cancelled.
+class ConsoleDialogService : public DialogService {
+public:
+    void errorBox(const QString& message) override { writeBox(QStringLiteral("error: ") + message); }
+    void informationBox(const QString& message) override { writeBox(message); }
+    void reportWindow(const QString& caption, const QStringList& lines) override { writeBox(caption, lines); }
+
+    bool inputBox(const QString& caption, const QString& prompt, QString&) override
+    {
+        writeBox(caption + QStringLiteral(": ") + prompt + QStringLiteral(" (cancelled: no window)"));
+        return false;
+    }
+
+    bool selectFolder(const QString& caption, QString&) override
+    {
+        writeBox(caption + QStringLiteral(" (cancelled: no window)"));
+        return false;
+    }
+};
 }  // namespace
 
 DialogService& dialogs()
 {
-    static QtDialogService qtService;
-    return installed ? *installed : qtService;
+    static ConsoleDialogService console;
+    return installed ? *installed : console;
 }
 
 void setDialogService(DialogService* service)
 {
     installed = service;
-}
-
-void QtDialogService::errorBox(const QString& message)
-{
-    QMessageBox::critical(QApplication::activeWindow(), applicationTitle(), message, QMessageBox::Ok);
-}
-
-void QtDialogService::informationBox(const QString& message)
-{
-    QMessageBox::information(QApplication::activeWindow(), applicationTitle(), message, QMessageBox::Ok);
-}
-
-void QtDialogService::reportWindow(const QString& caption, const QStringList& lines)
-{
-    QDialog window;
-    // An ordinary sizeable window, with the minimise and maximise buttons a dialog lacks.
-    window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                          | Qt::WindowCloseButtonHint);
-    window.setWindowTitle(caption);
-    window.resize(612, 335);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* text = new QPlainTextEdit(&window);
-    text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    text->setPlainText(lines.join(QLatin1Char('\n')));
-    auto* panel = new QFrame(&window);
-    panel->setFixedHeight(41);
-    layout->addWidget(text);
-    layout->addWidget(panel);
-    centerOnScreen(window, ScreenArea::Whole);
-    window.exec();
-}
-
-bool QtDialogService::inputBox(const QString& caption, const QString& prompt, QString& value)
-{
-    bool ok = false;
-    const QString answer = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
-                                                 QLineEdit::Normal, value, &ok);
-    if (ok)
-        value = answer;
-    return ok;
-}
-
-bool QtDialogService::selectFolder(const QString& caption, QString& folder)
-{
-    const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, folder);
-    if (chosen.isEmpty())
-        return false;
-    folder = chosen;
-    return true;
 }

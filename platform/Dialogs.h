@@ -20,11 +20,14 @@ public:
     virtual bool selectFolder(const QString& caption, QString& folder) = 0;
 };
 
-// The service in use: the Qt one unless a test installed its own.
+// The service in use: the one installed, else one that writes each box to
+// standard error and cancels each question.
 DialogService& dialogs();
-// Installs a service (not owned); nullptr restores the Qt one.
+// Installs a service (not owned); nullptr restores the standard-error one.
 void setDialogService(DialogService* service);
 
+// Real modal windows, which the program installs. Built with the other window
+// parts, so that a program without windows links no Qt Widgets.
 class QtDialogService : public DialogService {
 public:
     void errorBox(const QString& message) override;

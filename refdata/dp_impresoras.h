@@ -2,6 +2,8 @@
 // Document types, printers and preprinted-form numbering of the suite, kept in
 // the tables IMPR0001 to IMPR0005 of one database. The module creates and seeds
 // those tables when the database lacks them and registers the computer it runs on.
+// The members that fill combos and lists are built with the windows
+// (dp_impresoras_listas.cpp), so the rest needs no Qt Widgets.
 #include "OrvQuery.h"
 
 #include <QString>
@@ -75,6 +77,10 @@ public:
     void CargoLvPreimpresos(QTreeWidget& LV, int desde, int hasta);
 
 private:
+    // Right-aligned number text: blanks in front up to the width, never cut.
+    static QString alineado(int valor, int ancho);
+    // The numbering row of a printer and a document type.
+    static QStringList lineas_numeracion(int impresora, int tipo);
     void inicio();
     bool existen_tablas();
     bool existe_tabla(const QString& tabla, const QString& condicion);

@@ -1,6 +1,8 @@
 #pragma once
 // The suite's currency table D0000010 of one database: created and seeded when
 // missing, and answering names and codes through a cache of earlier answers.
+// The members that fill combos and lists are built with the windows
+// (ob_monedas_listas.cpp), so the rest needs no Qt Widgets.
 #include "OrvQuery.h"
 
 #include <QString>
