@@ -167,8 +167,9 @@ TEST_F(Literales, FechaDeUnAnioFueraDe1a9999NoSeLee)
     for (const auto& [texto, leida] : cases) {
         TDateTime fecha = 0;
         EXPECT_EQ(TryStrToDate(QString::fromLatin1(texto), fecha), leida) << texto;
-        if (leida)
+        if (leida) {
             EXPECT_EQ(query("MYSQL").fecha_sql(fecha).size(), 21) << texto;
+        }
     }
 }
 
