@@ -14,6 +14,7 @@
 
 #include <sql.h>
 
+#include <memory>
 #include <vector>
 
 class OdbcBlockCursor {
@@ -46,9 +47,18 @@ private:
         QMetaType type;
         SQLSMALLINT cType = 0;
         SQLLEN width = 0;  // bytes of one row's value
-        std::vector<char> data;
-        std::vector<SQLLEN> lengths;
+        char* data = nullptr;
+        SQLLEN* lengths = nullptr;
     };
+    // Room for every column's block of values and lengths, taken from the
+    // rooms of statements that ended before, which are already paged in.
+    struct Room {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+    };
+    static std::vector<Room>& rooms();
+    static Room takeRoom(std::size_t size);
+    static void giveBackRoom(Room room);
 
     bool describe();
     void bind();
@@ -58,6 +68,7 @@ private:
     SQLHSTMT statement_ = SQL_NULL_HSTMT;
     FieldDefList defs_;
     std::vector<Column> columns_;
+    Room room_;
     SQLULEN fetched_ = 0;
     SQLULEN row_ = 0;
     bool open_ = false;
