@@ -94,7 +94,7 @@ private:
     // The documents of the ticked rows that have no errors, in row order.
     QVector<TDocumento*> doy_documentos_a_exportar() const;
     void preparo_exportacion(const QVector<TDocumento*>& exportados, TCodigosComando& codigos);
-    // Takes the documents out of the collection and their rows out of the list.
+    // Takes the documents, in collection order, out of the collection and their rows out of the list.
     void quito_documentos(const QVector<TDocumento*>& quitados);
     // Opens a connection of the whole run into conexion and the process-wide db.
     bool conecto(std::unique_ptr<DBConn>& conexion, DBConn*& db, const TDBParameters& parametros,

@@ -12,7 +12,6 @@
 #include "registros_lumo.h"
 
 #include <QScopeGuard>
-#include <QSet>
 
 namespace {
 // The records reach the file in pieces of about this many bytes, so that the
@@ -101,6 +100,7 @@ void TForm1::preparo_exportacion(const QVector<TDocumento*>& exportados, TCodigo
 {
     QStringList clientes;
     QList<int> conceptos;
+    clientes.reserve(exportados.size());
     for (const TDocumento* documento : exportados) {
         clientes << documento->cliente;
         for (int l = 0; l < documento->lineas.Count(); ++l)
@@ -130,7 +130,7 @@ void TForm1::exporto_documento(TDocumento* documento, TCodigosComando& codigos)
     TDatosCabecera datos;
     datos.codigo_tipo = codigos.codigo_externo_tipo(documento->tipo);
     datos.moneda = codigos.moneda_lumo(documento->moneda);
-    const TDatosCliente cliente = codigos.datos_cliente(documento->cliente);
+    const TDatosCliente& cliente = codigos.datos_cliente(documento->cliente);
     datos.codigo_contable_cliente = cliente.codigo_contable;
     datos.ciudad = cliente.ciudad;
     datos.direccion = cliente.direccion;
@@ -140,7 +140,7 @@ void TForm1::exporto_documento(TDocumento* documento, TCodigosComando& codigos)
 
     for (int i = 0; i < documento->lineas.Count(); ++i) {
         TLineaDocumento* linea = documento->lineas.get_item(i);
-        const QString codigo_contable = codigos.codigo_contable_concepto(linea->concepto);
+        const QString& codigo_contable = codigos.codigo_contable_concepto(linea->concepto);
         if (linea->concepto < 0)
             linea->concepto = 0;
         agrego_linea(archivo, *linea, codigo_contable);
@@ -161,20 +161,31 @@ QVector<TDocumento*> TForm1::doy_documentos_a_exportar() const
 }
 
 // Row i keeps showing document i: each goes with its row, the others keep their
-// ticks. Both are rebuilt in one pass, not one removal at a time.
+// ticks. Both are rebuilt in one pass, not one removal at a time. The
+// documents taken out come in collection order, so both are walked in step.
 void TForm1::quito_documentos(const QVector<TDocumento*>& quitados)
 {
-    const QSet<TDocumento*> conjunto(quitados.begin(), quitados.end());
     ui->docs->setUpdatesEnabled(false);
     const auto reanudo = qScopeGuard([this] { ui->docs->setUpdatesEnabled(true); });
     const QList<QTreeWidgetItem*> filas = ui->docs->invisibleRootItem()->takeChildren();
     QList<QTreeWidgetItem*> quedan;
+    quedan.reserve(filas.size() - qMin(filas.size(), quitados.size()));
+    qsizetype siguiente = 0;
     for (int i = 0; i < filas.size(); ++i) {
-        if (i < modelo->documentos.Count() && conjunto.contains(modelo->documentos.get_item(i)))
+        if (i < modelo->documentos.Count() && siguiente < quitados.size()
+            && modelo->documentos.get_item(i) == quitados[siguiente]) {
+            ++siguiente;
             delete filas[i];
-        else
+        } else {
             quedan.append(filas[i]);
+        }
     }
     ui->docs->addTopLevelItems(quedan);
-    modelo->documentos.quito_si([&conjunto](TDocumento& documento) { return conjunto.contains(&documento); });
+    siguiente = 0;
+    modelo->documentos.quito_si([&](TDocumento& documento) {
+        const bool quitado = siguiente < quitados.size() && &documento == quitados[siguiente];
+        if (quitado)
+            ++siguiente;
+        return quitado;
+    });
 }

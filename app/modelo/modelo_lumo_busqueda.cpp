@@ -233,17 +233,19 @@ void TModeloLumo::recorro_documentos(int tipo_doc, TDateTime desde, TDateTime ha
 
         QStringList clientes;
         QList<int> conceptos;
+        clientes.reserve(total);
         for (int i = primero; i < documentos.Count(); ++i) {
             const TDocumento* documento = documentos.get_item(i);
             clientes << documento->cliente;
             for (int l = 0; l < documento->lineas.Count(); ++l)
                 conceptos << documento->lineas.get_item(l)->concepto;
         }
-        codigos.leo_clientes(clientes);
+        const QVector<int> posiciones = codigos.leo_clientes(clientes);
         codigos.leo_conceptos(conceptos);
 
         for (; completos < documentos.Count(); ++completos) {
-            verifico_documento(*documentos.get_item(completos), codigos);
+            verifico_documento(*documentos.get_item(completos),
+                               codigos.cliente(posiciones[completos - primero]).codigo_contable, codigos);
             const int leidos = completos - primero + 1;
             ritmo.avanza(int(qint64(leidos) * 100 / total));
         }
@@ -287,9 +289,9 @@ void TModeloLumo::cargo_lineas_notas(int desde, int hasta, const TRitmo& ritmo)
 // The customer's error comes before the document type's, then the lines' in
 // their order. A code is missing by the same rule the export checks, so a
 // listed document is never one the export refuses.
-void TModeloLumo::verifico_documento(TDocumento& documento, TCodigosComando& codigos)
+void TModeloLumo::verifico_documento(TDocumento& documento, const QString& codigo_cliente, TCodigosComando& codigos)
 {
-    if (falta_codigo(codigos.codigo_contable_cliente(documento.cliente)))
+    if (falta_codigo(codigo_cliente))
         agrego_error(documento, kErrorCliente, documento.cliente);
     if (falta_codigo(codigos.codigo_externo_tipo(documento.tipo)))
         agrego_error(documento, kErrorTipoDocumento,
