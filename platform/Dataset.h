@@ -72,4 +72,13 @@ public:
     // The position FieldByName finds, so a caller walking many rows looks it up once.
     int fieldIndex(const QString& name) const;
     Field fieldAt(int index) const;
+    // What fieldAt(index) reads, without making the Field: for a caller
+    // reading many rows.
+    QString stringAt(int index) const;
+    int integerAt(int index) const;
+    double floatAt(int index) const;
+    TDateTime dateTimeAt(int index) const;
+
+private:
+    QVariant valueAt(int index) const;
 };

@@ -95,15 +95,16 @@ struct CamposCabecera {
 
     void copio(const TOrvQuery& consulta, TDocumento& documento) const
     {
-        documento.tipo = consulta.FieldByIndex(tipo).AsInteger();
-        documento.codigo = consulta.FieldByIndex(codigo).AsInteger();
-        documento.numero = consulta.FieldByIndex(numero).AsString();
-        documento.cliente = consulta.FieldByIndex(cliente).AsString();
-        documento.fecha = consulta.FieldByIndex(fecha).AsDateTime();
-        documento.moneda = consulta.FieldByIndex(moneda).AsInteger();
+        const Dataset& fila = *consulta.dataset();
+        documento.tipo = fila.integerAt(tipo);
+        documento.codigo = fila.integerAt(codigo);
+        documento.numero = fila.stringAt(numero);
+        documento.cliente = fila.stringAt(cliente);
+        documento.fecha = fila.dateTimeAt(fecha);
+        documento.moneda = fila.integerAt(moneda);
         if (plazo >= 0) {
-            documento.plazo = consulta.FieldByIndex(plazo).AsInteger();
-            documento.transporte = consulta.FieldByIndex(transporte).AsString();
+            documento.plazo = fila.integerAt(plazo);
+            documento.transporte = fila.stringAt(transporte);
         }
     }
 
@@ -160,17 +161,17 @@ void cargo_lineas(TDocumentos& documentos, int desde, int hasta, TOrvQuery& cons
     const int concepto = posicion(consulta, tabla.concepto);
     const int importe = posicion(consulta, tabla.importe);
     const int descripcion = consulta.FieldIndex(QStringLiteral("descripcion"));
+    const Dataset& fila = *consulta.dataset();
     int actual = desde;
     for (; !consulta.Eof(); consulta.Next()) {
-        const int codigo = consulta.FieldByIndex(documento).AsInteger();
+        const int codigo = fila.integerAt(documento);
         actual = busco_documento(documentos, actual, hasta, codigo);
         for (int i = actual; i < hasta && documentos.get_item(i)->codigo == codigo; ++i) {
             TLineaDocumento* linea = documentos.get_item(i)->lineas.add();
-            linea->concepto = concepto >= 0 ? consulta.FieldByIndex(concepto).AsInteger()
-                                            : conceptos_notas.value(clave_linea(consulta.FieldByIndex(factura).AsInteger(),
-                                                                                consulta.FieldByIndex(renglon).AsInteger()));
-            linea->importe = consulta.FieldByIndex(importe).AsFloat();
-            linea->descripcion = consulta.FieldByIndex(descripcion).AsString();
+            linea->concepto = concepto >= 0 ? fila.integerAt(concepto)
+                                            : conceptos_notas.value(clave_linea(fila.integerAt(factura), fila.integerAt(renglon)));
+            linea->importe = fila.floatAt(importe);
+            linea->descripcion = fila.stringAt(descripcion);
         }
         ritmo.pulsa();
     }
@@ -275,11 +276,12 @@ void TModeloLumo::cargo_lineas_notas(int desde, int hasta, const TRitmo& ritmo)
         const int factura = contables.cons2->FieldIndex(QStringLiteral("factura"));
         const int renglon = contables.cons2->FieldIndex(QStringLiteral("renglon"));
         const int concepto = contables.cons2->FieldIndex(QStringLiteral("concepto"));
+        const Dataset& fila = *contables.cons2->dataset();
         for (; !contables.cons2->Eof(); contables.cons2->Next()) {
             // The first row of an invoice line wins, as in its own lookup.
-            const qint64 clave = clave_linea(contables.cons2->FieldByIndex(factura).AsInteger(), contables.cons2->FieldByIndex(renglon).AsInteger());
+            const qint64 clave = clave_linea(fila.integerAt(factura), fila.integerAt(renglon));
             if (!conceptos.contains(clave))
-                conceptos.insert(clave, contables.cons2->FieldByIndex(concepto).AsInteger());
+                conceptos.insert(clave, fila.integerAt(concepto));
             ritmo.pulsa();
         }
     }
