@@ -169,6 +169,11 @@ QVariant Dataset::valueAt(int index) const
     return Eof() ? QVariant() : value(index);
 }
 
+bool Dataset::isNullAt(int index) const
+{
+    return valueAt(index).isNull();
+}
+
 QString Dataset::stringAt(int index) const
 {
     return stringOf(valueAt(index), fieldDefs()[index].Name);

@@ -74,6 +74,7 @@ public:
     Field fieldAt(int index) const;
     // What fieldAt(index) reads, without making the Field: for a caller
     // reading many rows.
+    bool isNullAt(int index) const;
     QString stringAt(int index) const;
     int integerAt(int index) const;
     double floatAt(int index) const;

@@ -159,18 +159,18 @@ TCodigosComando::leo_filas_clientes(const QStringList& lineas, qsizetype posicio
     const int direccion = completos ? consulta.FieldIndex(QStringLiteral("direccion")) : -1;
     const int tipo = completos ? consulta.FieldIndex(QStringLiteral("tipo")) : -1;
     const int codigo = completos ? consulta.FieldIndex(QStringLiteral("codigo")) : -1;
+    const Dataset& valores = *consulta.dataset();
     for (; !consulta.Eof(); consulta.Next()) {
-        const Field posicion = consulta.FieldByIndex(orden);
-        const int i = posicion.IsNull() ? -1 : posicion.AsInteger();
+        const int i = valores.isNullAt(orden) ? -1 : valores.integerAt(orden);
         if (i < 0 || i >= posiciones || filas[i])
             continue;
         TFilaCliente fila;
-        fila.datos.codigo_contable = consulta.FieldByIndex(codigo_contable).AsString();
+        fila.datos.codigo_contable = valores.stringAt(codigo_contable);
         if (completos) {
-            fila.datos.ciudad = consulta.FieldByIndex(ciudad).AsString();
-            fila.datos.direccion = consulta.FieldByIndex(direccion).AsString();
-            fila.tipo = consulta.FieldByIndex(tipo).AsInteger();
-            fila.datos.codigo = consulta.FieldByIndex(codigo).AsString();
+            fila.datos.ciudad = valores.stringAt(ciudad);
+            fila.datos.direccion = valores.stringAt(direccion);
+            fila.tipo = valores.integerAt(tipo);
+            fila.datos.codigo = valores.stringAt(codigo);
         }
         filas[i] = fila;
     }

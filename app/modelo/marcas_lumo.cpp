@@ -105,12 +105,12 @@ QVector<std::optional<int>> leo_marcas(TOrvQuery& consulta, const QVector<TMarca
         if (!consulta.Eof()) {
             const int codigo = consulta.FieldIndex(QStringLiteral("codigo"));
             const int marca = consulta.FieldIndex(QStringLiteral("id_exportacion"));
+            const Dataset& fila = *consulta.dataset();
             for (; !consulta.Eof(); consulta.Next()) {
-                const std::pair<int, int> clave{tipo_doc, consulta.FieldByIndex(codigo).AsInteger()};
+                const std::pair<int, int> clave{tipo_doc, fila.integerAt(codigo)};
                 if (leidas.contains(clave))
                     continue;
-                const Field campo = consulta.FieldByIndex(marca);
-                leidas.insert(clave, campo.IsNull() ? std::nullopt : std::optional<int>(campo.AsInteger()));
+                leidas.insert(clave, fila.isNullAt(marca) ? std::nullopt : std::optional<int>(fila.integerAt(marca)));
             }
         }
         consulta.Close();
