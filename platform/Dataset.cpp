@@ -191,5 +191,7 @@ double Dataset::floatAt(int index) const
 
 TDateTime Dataset::dateTimeAt(int index) const
 {
+    if (const std::optional<TDateTime> directo = directDateTime(index))
+        return *directo;
     return dateTimeOf(valueAt(index), fieldDefs()[index].Name);
 }

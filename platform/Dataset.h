@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <optional>
+
 // Field types, numbered as the system's schema code expects them.
 enum TFieldType {
     ftUnknown = 0, ftString = 1, ftSmallint = 2, ftInteger = 3, ftWord = 4, ftBoolean = 5,
@@ -79,6 +81,11 @@ public:
     int integerAt(int index) const;
     double floatAt(int index) const;
     TDateTime dateTimeAt(int index) const;
+
+protected:
+    // dateTimeAt's value read straight from the row, where a dataset can give
+    // exactly what the generic reading would; nothing sends it that way.
+    virtual std::optional<TDateTime> directDateTime(int) const { return std::nullopt; }
 
 private:
     QVariant valueAt(int index) const;

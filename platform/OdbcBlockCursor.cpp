@@ -3,8 +3,11 @@
 #include "OdbcConnection.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include <sqlext.h>
 
@@ -303,6 +306,44 @@ QVariant OdbcBlockCursor::value(int index) const
         return QString::fromUtf16(reinterpret_cast<const char16_t*>(data), units);
     }
     }
+}
+
+namespace {
+// Whether local time keeps one offset from UTC: a local date and time then
+// read back exactly as given, with no gap to move them. Asked again when TZ
+// changes.
+bool localTimeWithoutShifts()
+{
+    thread_local bool asked = false;
+    thread_local bool zoneSet = false;
+    thread_local std::string zoneAsked;
+    thread_local bool withoutShifts = false;
+    const char* zone = std::getenv("TZ");
+    if (!asked || zoneSet != (zone != nullptr) || (zone && zoneAsked != zone)) {
+        const QTimeZone system = QTimeZone::systemTimeZone();
+        withoutShifts = system.isValid()
+                        && !system.nextTransition(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)).atUtc.isValid();
+        asked = true;
+        zoneSet = zone != nullptr;
+        zoneAsked = zone ? zone : "";
+    }
+    return withoutShifts;
+}
+}  // namespace
+
+std::optional<TDateTime> OdbcBlockCursor::dateTime(int index) const
+{
+    if (index < 0 || std::size_t(index) >= columns_.size())
+        return std::nullopt;
+    const Column& column = columns_[std::size_t(index)];
+    if (column.type.id() != QMetaType::QDateTime || column.lengths[row_] == SQL_NULL_DATA)
+        return std::nullopt;
+    const auto& t = *reinterpret_cast<const SQL_TIMESTAMP_STRUCT*>(column.data + std::size_t(column.width) * row_);
+    const QDate date(t.year, t.month, t.day);
+    const QTime time(t.hour, t.minute, t.second, int(t.fraction / 1000000));
+    if (!date.isValid() || !time.isValid() || !localTimeWithoutShifts())
+        return std::nullopt;
+    return DateTimeFromQt(QDateTime(date, time, Qt::UTC));
 }
 
 void OdbcBlockCursor::close()

@@ -7,6 +7,7 @@
 // same whichever way its rows come. Texts are read as UTF-8 bytes where the
 // connection's character set is UTF-8, as UTF-16 elsewhere.
 #include "Dataset.h"
+#include "DateTime.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -15,6 +16,7 @@
 #include <sql.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class OdbcBlockCursor {
@@ -36,6 +38,10 @@ public:
     // Moves to the next row; false after the last. A failed fetch raises.
     bool next();
     QVariant value(int column) const;
+    // A date-time column's value as the date-time value its QVariant reads
+    // as, without making the local QDateTime; nothing when it is NULL, not a
+    // date-time column, or the local time zone moves its clocks.
+    std::optional<TDateTime> dateTime(int column) const;
     // Ends the result.
     void close();
     // Forgets the handle without freeing it: its connection is gone, and the
