@@ -62,11 +62,11 @@ public:
     // "Generar archivo": writes the ticked error-free documents to the next
     // export file and marks them exported, exactly once; they then leave the list.
     void btnGenerarArchivoClick();
-    // What of the document has a blank accounting code ("cliente", "tipo de
-    // documento", "concepto N").
-    QStringList codigos_que_faltan(const TDocumento& documento, TCodigosComando& codigos);
-    // Appends the document's header and line records to archivo.
-    void exporto_documento(TDocumento* documento, TCodigosComando& codigos);
+    // What of the document, whose customer is cliente, has a blank accounting
+    // code ("cliente", "tipo de documento", "concepto N").
+    QStringList codigos_que_faltan(const TDocumento& documento, const TDatosCliente& cliente, TCodigosComando& codigos);
+    // Appends the document's header and line records to archivo; cliente is its customer.
+    void exporto_documento(TDocumento* documento, const TDatosCliente& cliente, TCodigosComando& codigos);
     // Settles an export that a crash or a lost connection left unsettled, and
     // says what was done.
     void recupero_exportacion();
@@ -93,8 +93,8 @@ private:
     void refresco_lista(TCodigosComando& codigos);
     // The documents of the ticked rows that have no errors, in row order.
     QVector<TDocumento*> doy_documentos_a_exportar() const;
-    void preparo_exportacion(const QVector<TDocumento*>& exportados, TCodigosComando& codigos);
-    // Takes the documents out of the collection and their rows out of the list.
+    QVector<int> preparo_exportacion(const QVector<TDocumento*>& exportados, TCodigosComando& codigos);
+    // Takes the documents, in collection order, out of the collection and their rows out of the list.
     void quito_documentos(const QVector<TDocumento*>& quitados);
     // Opens a connection of the whole run into conexion and the process-wide db.
     bool conecto(std::unique_ptr<DBConn>& conexion, DBConn*& db, const TDBParameters& parametros,

@@ -12,7 +12,6 @@
 #include "registros_lumo.h"
 
 #include <QScopeGuard>
-#include <QSet>
 
 namespace {
 // The records reach the file in pieces of about this many bytes, so that the
@@ -32,12 +31,13 @@ void TForm1::btnGenerarArchivoClick()
         const auto al_salir = qScopeGuard([this] { habilito_comandos(true); });
         EventPacer ritmo;
         TCodigosComando codigos = modelo->codigos_comando(TCodigosComando::Clientes::Completos);
-        preparo_exportacion(exportados, codigos);
+        const QVector<int> clientes = preparo_exportacion(exportados, codigos);
         // A code may have been emptied since the search: every code is checked
         // before anything is written.
         QStringList sin_codigo;
-        for (TDocumento* documento : exportados) {
-            const QStringList faltan = codigos_que_faltan(*documento, codigos);
+        for (qsizetype i = 0; i < exportados.size(); ++i) {
+            const TDocumento* documento = exportados[i];
+            const QStringList faltan = codigos_que_faltan(*documento, codigos.cliente(clientes[i]), codigos);
             if (!faltan.isEmpty())
                 sin_codigo << codigos.nombre_tipo(documento->tipo) + QLatin1Char(' ') + documento->numero
                                   + QStringLiteral(" (") + faltan.join(QStringLiteral(", ")) + QLatin1Char(')');
@@ -56,8 +56,8 @@ void TForm1::btnGenerarArchivoClick()
             marcas.append({documento->tipo_doc, documento->codigo, std::nullopt});
         TExportacion exportacion = modelo->exportacion([&ritmo] { ritmo.pulse(); });
         const auto escribo = [&](const std::function<void(const QByteArray&)>& agrego) {
-            for (TDocumento* documento : exportados) {
-                exporto_documento(documento, codigos);
+            for (qsizetype i = 0; i < exportados.size(); ++i) {
+                exporto_documento(exportados[i], codigos.cliente(clientes[i]), codigos);
                 if (archivo.size() >= kPiezaArchivo) {
                     agrego(archivo);
                     archivo.truncate(0);
@@ -96,24 +96,28 @@ void TForm1::recupero_exportacion()
     }
 }
 
-// The customers and concepts of the export are read in sets.
-void TForm1::preparo_exportacion(const QVector<TDocumento*>& exportados, TCodigosComando& codigos)
+// The customers and concepts of the export are read in sets; each document's
+// customer position.
+QVector<int> TForm1::preparo_exportacion(const QVector<TDocumento*>& exportados, TCodigosComando& codigos)
 {
     QStringList clientes;
     QList<int> conceptos;
+    clientes.reserve(exportados.size());
     for (const TDocumento* documento : exportados) {
         clientes << documento->cliente;
         for (int l = 0; l < documento->lineas.Count(); ++l)
             conceptos << documento->lineas.get_item(l)->concepto;
     }
-    codigos.leo_clientes(clientes);
+    const QVector<int> posiciones = codigos.leo_clientes(clientes);
     codigos.leo_conceptos(conceptos);
+    return posiciones;
 }
 
-QStringList TForm1::codigos_que_faltan(const TDocumento& documento, TCodigosComando& codigos)
+QStringList TForm1::codigos_que_faltan(const TDocumento& documento, const TDatosCliente& cliente,
+                                       TCodigosComando& codigos)
 {
     QStringList faltan;
-    if (falta_codigo(codigos.codigo_contable_cliente(documento.cliente)))
+    if (falta_codigo(cliente.codigo_contable))
         faltan << QStringLiteral("cliente");
     if (falta_codigo(codigos.codigo_externo_tipo(documento.tipo)))
         faltan << QStringLiteral("tipo de documento");
@@ -125,12 +129,11 @@ QStringList TForm1::codigos_que_faltan(const TDocumento& documento, TCodigosComa
     return faltan;
 }
 
-void TForm1::exporto_documento(TDocumento* documento, TCodigosComando& codigos)
+void TForm1::exporto_documento(TDocumento* documento, const TDatosCliente& cliente, TCodigosComando& codigos)
 {
     TDatosCabecera datos;
     datos.codigo_tipo = codigos.codigo_externo_tipo(documento->tipo);
     datos.moneda = codigos.moneda_lumo(documento->moneda);
-    const TDatosCliente cliente = codigos.datos_cliente(documento->cliente);
     datos.codigo_contable_cliente = cliente.codigo_contable;
     datos.ciudad = cliente.ciudad;
     datos.direccion = cliente.direccion;
@@ -140,7 +143,7 @@ void TForm1::exporto_documento(TDocumento* documento, TCodigosComando& codigos)
 
     for (int i = 0; i < documento->lineas.Count(); ++i) {
         TLineaDocumento* linea = documento->lineas.get_item(i);
-        const QString codigo_contable = codigos.codigo_contable_concepto(linea->concepto);
+        const QString& codigo_contable = codigos.codigo_contable_concepto(linea->concepto);
         if (linea->concepto < 0)
             linea->concepto = 0;
         agrego_linea(archivo, *linea, codigo_contable);
@@ -161,20 +164,31 @@ QVector<TDocumento*> TForm1::doy_documentos_a_exportar() const
 }
 
 // Row i keeps showing document i: each goes with its row, the others keep their
-// ticks. Both are rebuilt in one pass, not one removal at a time.
+// ticks. Both are rebuilt in one pass, not one removal at a time. The
+// documents taken out come in collection order, so both are walked in step.
 void TForm1::quito_documentos(const QVector<TDocumento*>& quitados)
 {
-    const QSet<TDocumento*> conjunto(quitados.begin(), quitados.end());
     ui->docs->setUpdatesEnabled(false);
     const auto reanudo = qScopeGuard([this] { ui->docs->setUpdatesEnabled(true); });
     const QList<QTreeWidgetItem*> filas = ui->docs->invisibleRootItem()->takeChildren();
     QList<QTreeWidgetItem*> quedan;
+    quedan.reserve(filas.size() - qMin(filas.size(), quitados.size()));
+    qsizetype siguiente = 0;
     for (int i = 0; i < filas.size(); ++i) {
-        if (i < modelo->documentos.Count() && conjunto.contains(modelo->documentos.get_item(i)))
+        if (i < modelo->documentos.Count() && siguiente < quitados.size()
+            && modelo->documentos.get_item(i) == quitados[siguiente]) {
+            ++siguiente;
             delete filas[i];
-        else
+        } else {
             quedan.append(filas[i]);
+        }
     }
     ui->docs->addTopLevelItems(quedan);
-    modelo->documentos.quito_si([&conjunto](TDocumento& documento) { return conjunto.contains(&documento); });
+    siguiente = 0;
+    modelo->documentos.quito_si([&](TDocumento& documento) {
+        const bool quitado = siguiente < quitados.size() && &documento == quitados[siguiente];
+        if (quitado)
+            ++siguiente;
+        return quitado;
+    });
 }

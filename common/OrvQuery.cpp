@@ -59,6 +59,16 @@ qsizetype apertura_ejecutable(QStringView resto)
     return largo;
 }
 
+bool abre_marca(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\'': case u'"': case u'`': case u'-': case u'#': case u'/': case u'*':
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Which characters of a statement belong to a literal, a quoted name or a
 // comment ("--" to the end of the line, "/* */", and in the MariaDB readings
 // "#"), quotes and markers included. Where executable comments run, only their
@@ -70,6 +80,11 @@ QList<bool> quotedOrComment(const QString& t, Lectura lectura = Lectura::Estanda
     bool enEjecutable = false;
     for (qsizetype i = 0; i < t.size();) {
         const QChar c = t[i];
+        // Every literal, name, comment and marker opens with one of these.
+        if (!abre_marca(c)) {
+            ++i;
+            continue;
+        }
         const QStringView resto = QStringView(t).mid(i);
         qsizetype end = i;
         if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {

@@ -4,26 +4,29 @@
 #include <QDateTime>
 #include <cmath>
 
-QString Field::AsString() const
+namespace {
+TDateTime dateTimeOf(const QVariant& value, const QString& name);
+
+QString stringOf(const QVariant& value, const QString& name)
 {
-    if (value_.isNull())
+    if (value.isNull())
         return {};
-    if (value_.typeId() == QMetaType::QDateTime || value_.typeId() == QMetaType::QDate)
-        return FormatDateTime(formatSettings().ShortDateFormat + QStringLiteral(" hh:nn:ss"), AsDateTime());
-    return value_.toString();
+    if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate)
+        return FormatDateTime(formatSettings().ShortDateFormat + QStringLiteral(" hh:nn:ss"), dateTimeOf(value, name));
+    return value.toString();
 }
 
-int Field::AsInteger() const
+int integerOf(const QVariant& value, const QString& name)
 {
-    if (value_.isNull())
+    if (value.isNull())
         return 0;
-    switch (value_.typeId()) {
+    switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
-        return int(std::llround(value_.toDouble()));
+        return int(std::llround(value.toDouble()));
     case QMetaType::QString: {
         bool ok = false;
-        const QString text = value_.toString().trimmed();
+        const QString text = value.toString().trimmed();
         const int whole = text.toInt(&ok);
         if (ok)
             return whole;
@@ -31,40 +34,40 @@ int Field::AsInteger() const
         if (ok)
             return int(std::llround(real));
         throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value for field '%2'")
-                                 .arg(value_.toString(), def_.Name));
+                                 .arg(value.toString(), name));
     }
     default:
-        return int(value_.toLongLong());
+        return int(value.toLongLong());
     }
 }
 
-double Field::AsFloat() const
+double floatOf(const QVariant& value, const QString& name)
 {
-    if (value_.isNull())
+    if (value.isNull())
         return 0;
-    if (value_.typeId() == QMetaType::QString) {
+    if (value.typeId() == QMetaType::QString) {
         bool ok = false;
-        const double real = value_.toString().trimmed().toDouble(&ok);
+        const double real = value.toString().trimmed().toDouble(&ok);
         if (!ok)
             throw EDatabaseError(QStringLiteral("'%1' is not a valid floating point value for field '%2'")
-                                     .arg(value_.toString(), def_.Name));
+                                     .arg(value.toString(), name));
         return real;
     }
-    return value_.toDouble();
+    return value.toDouble();
 }
 
-TDateTime Field::AsDateTime() const
+TDateTime dateTimeOf(const QVariant& value, const QString& name)
 {
-    if (value_.isNull())
+    if (value.isNull())
         return 0;
-    switch (value_.typeId()) {
+    switch (value.typeId()) {
     case QMetaType::QDateTime:
-        return DateTimeFromQt(value_.toDateTime());
+        return DateTimeFromQt(value.toDateTime());
     case QMetaType::QDate:
         // A date is its day alone: local midnight may not exist (a clock change at 00:00).
-        return DateTimeFromQt(QDateTime(value_.toDate(), QTime(0, 0), Qt::UTC));
+        return DateTimeFromQt(QDateTime(value.toDate(), QTime(0, 0), Qt::UTC));
     case QMetaType::QString: {
-        const QString text = value_.toString().trimmed();
+        const QString text = value.toString().trimmed();
         QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
         if (!dt.isValid())
             dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -72,12 +75,33 @@ TDateTime Field::AsDateTime() const
             dt = QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0), Qt::UTC);
         if (!dt.isValid())
             throw EDatabaseError(QStringLiteral("'%1' is not a valid date and time for field '%2'")
-                                     .arg(text, def_.Name));
+                                     .arg(text, name));
         return DateTimeFromQt(dt);
     }
     default:
-        return value_.toDouble();
+        return value.toDouble();
     }
+}
+}  // namespace
+
+QString Field::AsString() const
+{
+    return stringOf(value_, def_.Name);
+}
+
+int Field::AsInteger() const
+{
+    return integerOf(value_, def_.Name);
+}
+
+double Field::AsFloat() const
+{
+    return floatOf(value_, def_.Name);
+}
+
+TDateTime Field::AsDateTime() const
+{
+    return dateTimeOf(value_, def_.Name);
 }
 
 TFieldType fieldTypeOf(QMetaType type)
@@ -138,4 +162,36 @@ int Dataset::fieldIndex(const QString& name) const
 Field Dataset::fieldAt(int index) const
 {
     return Field(fieldDefs()[index], Eof() ? QVariant() : value(index));
+}
+
+QVariant Dataset::valueAt(int index) const
+{
+    return Eof() ? QVariant() : value(index);
+}
+
+bool Dataset::isNullAt(int index) const
+{
+    return valueAt(index).isNull();
+}
+
+QString Dataset::stringAt(int index) const
+{
+    return stringOf(valueAt(index), fieldDefs()[index].Name);
+}
+
+int Dataset::integerAt(int index) const
+{
+    return integerOf(valueAt(index), fieldDefs()[index].Name);
+}
+
+double Dataset::floatAt(int index) const
+{
+    return floatOf(valueAt(index), fieldDefs()[index].Name);
+}
+
+TDateTime Dataset::dateTimeAt(int index) const
+{
+    if (const std::optional<TDateTime> directo = directDateTime(index))
+        return *directo;
+    return dateTimeOf(valueAt(index), fieldDefs()[index].Name);
 }

@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <optional>
+
 // Field types, numbered as the system's schema code expects them.
 enum TFieldType {
     ftUnknown = 0, ftString = 1, ftSmallint = 2, ftInteger = 3, ftWord = 4, ftBoolean = 5,
@@ -72,4 +74,19 @@ public:
     // The position FieldByName finds, so a caller walking many rows looks it up once.
     int fieldIndex(const QString& name) const;
     Field fieldAt(int index) const;
+    // What fieldAt(index) reads, without making the Field: for a caller
+    // reading many rows.
+    bool isNullAt(int index) const;
+    QString stringAt(int index) const;
+    int integerAt(int index) const;
+    double floatAt(int index) const;
+    TDateTime dateTimeAt(int index) const;
+
+protected:
+    // dateTimeAt's value read straight from the row, where a dataset can give
+    // exactly what the generic reading would; nothing sends it that way.
+    virtual std::optional<TDateTime> directDateTime(int) const { return std::nullopt; }
+
+private:
+    QVariant valueAt(int index) const;
 };

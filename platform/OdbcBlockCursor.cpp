@@ -3,6 +3,11 @@
 #include "OdbcConnection.h"
 
 #include <QDateTime>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include <sqlext.h>
 
@@ -87,6 +92,45 @@ OdbcBlockCursor::~OdbcBlockCursor()
 {
     if (statement_ != SQL_NULL_HSTMT)
         SQLFreeHandle(SQL_HANDLE_STMT, statement_);
+    giveBackRoom(std::move(room_));
+}
+
+namespace {
+// The rooms kept for the statements to come, at most kRoomsKept of them, on
+// the thread whose statements used them.
+constexpr std::size_t kRoomsKept = 8;
+}  // namespace
+
+std::vector<OdbcBlockCursor::Room>& OdbcBlockCursor::rooms()
+{
+    // Never destroyed: a cursor may end after the thread's objects are gone.
+    thread_local auto* kept = new std::vector<Room>;
+    return *kept;
+}
+
+OdbcBlockCursor::Room OdbcBlockCursor::takeRoom(std::size_t size)
+{
+    std::vector<Room>& kept = rooms();
+    auto best = kept.end();
+    for (auto room = kept.begin(); room != kept.end(); ++room)
+        if (room->size >= size && (best == kept.end() || room->size < best->size))
+            best = room;
+    if (best == kept.end())
+        return {std::make_unique_for_overwrite<char[]>(size), size};
+    Room room = std::move(*best);
+    kept.erase(best);
+    return room;
+}
+
+void OdbcBlockCursor::giveBackRoom(Room room)
+{
+    if (!room.bytes)
+        return;
+    std::vector<Room>& kept = rooms();
+    kept.push_back(std::move(room));
+    if (kept.size() > kRoomsKept)
+        kept.erase(std::min_element(kept.begin(), kept.end(),
+                                    [](const Room& a, const Room& b) { return a.size < b.size; }));
 }
 
 bool OdbcBlockCursor::prepare(const QString& text)
@@ -97,6 +141,8 @@ bool OdbcBlockCursor::prepare(const QString& text)
     SQLFreeStmt(statement_, SQL_UNBIND);
     defs_.clear();
     columns_.clear();
+    giveBackRoom(std::move(room_));
+    room_ = {};
     if (!SQL_SUCCEEDED(SQLPrepareW(statement_, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(text.utf16())),
                                    SQLINTEGER(text.size()))))
         return false;
@@ -166,12 +212,21 @@ void OdbcBlockCursor::bind()
     SQLSetStmtAttr(statement_, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
     SQLSetStmtAttr(statement_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kRowsPerBlock), 0);
     SQLSetStmtAttr(statement_, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0);
+    // Each column's values, aligned for their type, then its lengths.
+    const auto aligned = [](std::size_t bytes) { return (bytes + alignof(SQLLEN) - 1) / alignof(SQLLEN) * alignof(SQLLEN); };
+    std::size_t size = 0;
+    for (const Column& column : columns_)
+        size += aligned(std::size_t(column.width) * kRowsPerBlock) + sizeof(SQLLEN) * kRowsPerBlock;
+    room_ = takeRoom(size);
+    char* next = room_.bytes.get();
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         Column& column = columns_[i];
-        column.data.resize(std::size_t(column.width) * kRowsPerBlock);
-        column.lengths.resize(kRowsPerBlock);
-        if (!SQL_SUCCEEDED(SQLBindCol(statement_, SQLUSMALLINT(i + 1), column.cType, column.data.data(), column.width,
-                                      column.lengths.data())))
+        column.data = next;
+        next += aligned(std::size_t(column.width) * kRowsPerBlock);
+        column.lengths = reinterpret_cast<SQLLEN*>(next);
+        next += sizeof(SQLLEN) * kRowsPerBlock;
+        if (!SQL_SUCCEEDED(SQLBindCol(statement_, SQLUSMALLINT(i + 1), column.cType, column.data, column.width,
+                                      column.lengths)))
             throw EDatabaseError(sqlErrorText(error(QStringLiteral("Unable to bind column"))));
     }
 }
@@ -224,7 +279,7 @@ QVariant OdbcBlockCursor::value(int index) const
         default: return QVariant(column.type);
         }
     }
-    const char* data = column.data.data() + std::size_t(column.width) * row_;
+    const char* data = column.data + std::size_t(column.width) * row_;
     switch (column.type.id()) {
     case QMetaType::Double: return *reinterpret_cast<const double*>(data);
     case QMetaType::Int: return int(*reinterpret_cast<const SQLINTEGER*>(data));
@@ -251,6 +306,44 @@ QVariant OdbcBlockCursor::value(int index) const
         return QString::fromUtf16(reinterpret_cast<const char16_t*>(data), units);
     }
     }
+}
+
+namespace {
+// Whether local time keeps one offset from UTC: a local date and time then
+// read back exactly as given, with no gap to move them. Asked again when TZ
+// changes.
+bool localTimeWithoutShifts()
+{
+    thread_local bool asked = false;
+    thread_local bool zoneSet = false;
+    thread_local std::string zoneAsked;
+    thread_local bool withoutShifts = false;
+    const char* zone = std::getenv("TZ");
+    if (!asked || zoneSet != (zone != nullptr) || (zone && zoneAsked != zone)) {
+        const QTimeZone system = QTimeZone::systemTimeZone();
+        withoutShifts = system.isValid()
+                        && !system.nextTransition(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)).atUtc.isValid();
+        asked = true;
+        zoneSet = zone != nullptr;
+        zoneAsked = zone ? zone : "";
+    }
+    return withoutShifts;
+}
+}  // namespace
+
+std::optional<TDateTime> OdbcBlockCursor::dateTime(int index) const
+{
+    if (index < 0 || std::size_t(index) >= columns_.size())
+        return std::nullopt;
+    const Column& column = columns_[std::size_t(index)];
+    if (column.type.id() != QMetaType::QDateTime || column.lengths[row_] == SQL_NULL_DATA)
+        return std::nullopt;
+    const auto& t = *reinterpret_cast<const SQL_TIMESTAMP_STRUCT*>(column.data + std::size_t(column.width) * row_);
+    const QDate date(t.year, t.month, t.day);
+    const QTime time(t.hour, t.minute, t.second, int(t.fraction / 1000000));
+    if (!date.isValid() || !time.isValid() || !localTimeWithoutShifts())
+        return std::nullopt;
+    return DateTimeFromQt(QDateTime(date, time, Qt::UTC));
 }
 
 void OdbcBlockCursor::close()

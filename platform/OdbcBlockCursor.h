@@ -7,6 +7,7 @@
 // same whichever way its rows come. Texts are read as UTF-8 bytes where the
 // connection's character set is UTF-8, as UTF-16 elsewhere.
 #include "Dataset.h"
+#include "DateTime.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -14,6 +15,8 @@
 
 #include <sql.h>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 class OdbcBlockCursor {
@@ -35,6 +38,10 @@ public:
     // Moves to the next row; false after the last. A failed fetch raises.
     bool next();
     QVariant value(int column) const;
+    // A date-time column's value as the date-time value its QVariant reads
+    // as, without making the local QDateTime; nothing when it is NULL, not a
+    // date-time column, or the local time zone moves its clocks.
+    std::optional<TDateTime> dateTime(int column) const;
     // Ends the result.
     void close();
     // Forgets the handle without freeing it: its connection is gone, and the
@@ -46,9 +53,18 @@ private:
         QMetaType type;
         SQLSMALLINT cType = 0;
         SQLLEN width = 0;  // bytes of one row's value
-        std::vector<char> data;
-        std::vector<SQLLEN> lengths;
+        char* data = nullptr;
+        SQLLEN* lengths = nullptr;
     };
+    // Room for every column's block of values and lengths, taken from the
+    // rooms of statements that ended before, which are already paged in.
+    struct Room {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+    };
+    static std::vector<Room>& rooms();
+    static Room takeRoom(std::size_t size);
+    static void giveBackRoom(Room room);
 
     bool describe();
     void bind();
@@ -58,6 +74,7 @@ private:
     SQLHSTMT statement_ = SQL_NULL_HSTMT;
     FieldDefList defs_;
     std::vector<Column> columns_;
+    Room room_;
     SQLULEN fetched_ = 0;
     SQLULEN row_ = 0;
     bool open_ = false;

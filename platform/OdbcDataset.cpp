@@ -192,6 +192,13 @@ QVariant OdbcDataset::value(int index) const
     return index < row_.size() ? row_[index] : QVariant();
 }
 
+std::optional<TDateTime> OdbcDataset::directDateTime(int index) const
+{
+    if (block_ && cursor_ == Cursor::ForwardOnly && !eof_)
+        return block_->dateTime(index);
+    return std::nullopt;
+}
+
 void OdbcDataset::Next()
 {
     if (!active_ || eof_)

@@ -42,6 +42,9 @@ public:
     // Statements handed to a database by any dataset since the process started.
     static quint64 statementsSent();
 
+protected:
+    std::optional<TDateTime> directDateTime(int index) const override;
+
 private:
     void open();
     // Opens through the block reader; false, with nothing run, when the

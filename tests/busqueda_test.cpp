@@ -166,6 +166,43 @@ TEST_F(Busqueda, LoadsTheLinesInTheirOrder)
     EXPECT_EQ(de_nota.get_item(1)->importe, 3.75);
 }
 
+// Lines are read by the range of the documents' codes, or by the codes
+// themselves when they lie far apart: either way a document takes its own
+// lines only, never those of a document in between that was not selected.
+TEST_F(Busqueda, EachDocumentTakesItsOwnLinesWhereverItsCodeLies)
+{
+    for (const int lejos : {4, 500000}) {
+        SCOPED_TRACE(lejos);
+        suite->vacio_tablas();
+        suite->factura(1, "2024-03-05");
+        suite->factura(2, "2024-03-05", "CON CODIGO", 901, "0", "1");  // exported
+        suite->factura(3, "2024-02-05");                               // out of the range
+        suite->factura(lejos, "2024-03-05");
+        suite->nota(1, "2024-03-05");
+        suite->nota(2, "2024-03-05", "0", "1");
+        suite->nota(lejos, "2024-03-05");
+        suite->ejecuto({
+            "insert into " + f() + "C0000015 values (1, 1, 100, 1, 'F1'), (2, 1, 100, 2, 'F2'), (3, 1, 100, 3, 'F3'), "
+                                   "(" + QString::number(lejos) + ", 1, 78, 4, 'FL'), (" + QString::number(lejos) + ", 2, 100, 5, 'FL2')",
+            "insert into " + f() + "C0000023 values (1, 1, 1, 1, 6, 'N1'), (2, 1, 1, 1, 7, 'N2'), "
+                                   "(" + QString::number(lejos) + ", 1, " + QString::number(lejos) + ", 1, 8, 'NL')",
+        });
+
+        busco();
+
+        ASSERT_EQ(codigos(), (QList<int>{1, lejos, 1, lejos}));
+        QStringList lineas;
+        for (int i = 0; i < modelo->documentos.Count(); ++i) {
+            const TLineasDocumento& de_documento = modelo->documentos.get_item(i)->lineas;
+            QStringList textos;
+            for (int l = 0; l < de_documento.Count(); ++l)
+                textos << QStringLiteral("%1 %2").arg(de_documento.get_item(l)->descripcion).arg(de_documento.get_item(l)->concepto);
+            lineas << textos.join(QLatin1Char(','));
+        }
+        EXPECT_EQ(lineas, (QStringList{"F1 100", "FL 78,FL2 100", "N1 100", "NL 78"}));
+    }
+}
+
 TEST_F(Busqueda, ErrorsAreNumberedAcrossDocumentsAndFromOneInEachSearch)
 {
     suite->factura(1, "2024-03-05", "SIN CODIGO", 903);

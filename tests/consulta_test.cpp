@@ -442,3 +442,34 @@ TEST(FechaSinZona, DateColumnOnADayWithoutLocalMidnight)
     EXPECT_EQ(dia, EncodeDate(2024, 9, 8));
     EXPECT_EQ(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn"), dia), QStringLiteral("08/09/2024 00:00"));
 }
+
+// Rows read many at a time give each date-time the value its field gives,
+// whatever the local time zone: one without clock changes, or one whose
+// clocks jump (a time of day that Santiago skipped included).
+TEST(FechaSinZona, ADateTimeReadInBulkIsTheFieldsOwn)
+{
+    execOn(kMariaDbAlias, {QStringLiteral("drop table if exists consulta_momentos"),
+                           QStringLiteral("create table consulta_momentos (n integer, momento datetime(3))"),
+                           QStringLiteral("insert into consulta_momentos values (1, '2024-09-08 00:30:00'), "
+                                          "(2, '1899-12-29 18:00:00.250'), (3, '0001-01-01 00:00:00'), "
+                                          "(4, '9999-12-31 23:59:59.999'), (5, NULL), (6, '2024-03-15 08:15:00')")});
+    const QByteArray antes = qgetenv("TZ");
+    for (const char* zona : {"", "America/Santiago"}) {
+        SCOPED_TRACE(zona);
+        if (*zona)
+            qputenv("TZ", zona);
+        tzset();
+        TOrvQuery q(&testConnection(kMariaDbAlias));
+        q.preparo({QStringLiteral("select n, momento from consulta_momentos order by n")});
+        q.setActive(true);
+        int filas = 0;
+        for (; !q.Eof(); q.Next(), ++filas)
+            EXPECT_EQ(q.dataset()->dateTimeAt(1), q.FieldByIndex(1).AsDateTime()) << "n=" << q.FieldByIndex(0).AsInteger();
+        EXPECT_EQ(filas, 6);
+    }
+    if (antes.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", antes);
+    tzset();
+}

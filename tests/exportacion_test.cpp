@@ -1,6 +1,8 @@
 #include "Funciones.h"
 #include "OrvQuery.h"
 #include "SuiteLumo.h"
+#include "marcas_lumo.h"
+#include "modelo_lumo.h"
 
 #include <QDir>
 #include <QFile>
@@ -157,6 +159,25 @@ TEST_F(Exportacion, TheExportsRowRollsBackWithTheMarksWhateverEngineTheServerPre
     EXPECT_EQ(suite->valor("select engine from information_schema.tables where table_schema='" + suite->fact
                            + "' and table_name='explumoexp'"),
               QStringLiteral("InnoDB"));
+}
+
+// The marks are read by the range of the codes, or by the codes themselves
+// when they lie far apart; the rows in between are no document's.
+TEST_F(Exportacion, ReadsEachDocumentsMarkWhereverItsCodeLies)
+{
+    const QString f = suite->fact + QLatin1Char('.');
+    suite->ejecuto({"insert into " + f + "C1000014 (codigo, id_exportacion) values "
+                                         "(10, 0), (11, 5), (12, NULL), (900000, -1)",
+                    "insert into " + f + "C0000022 (codigo, id_exportacion) values (10, 3)"});
+    const struct {
+        QVector<TMarcaDocumento> documentos;
+        QVector<std::optional<int>> marcas;
+    } casos[] = {
+        {{{1, 12}, {1, 10}, {2, 10}, {1, 13}}, {std::nullopt, 0, 3, std::nullopt}},
+        {{{1, 900000}, {1, 12}, {2, 10}, {1, 10}}, {-1, std::nullopt, 3, 0}},
+    };
+    for (const auto& caso : casos)
+        EXPECT_EQ(leo_marcas(*ventana.modelo->cons, caso.documentos), caso.marcas);
 }
 
 TEST_F(Exportacion, FileIsNamedAfterTheFileNumberWhichThenAdvances)

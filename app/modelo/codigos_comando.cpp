@@ -17,7 +17,7 @@ constexpr qsizetype kClientesPorSentencia = 250;
 constexpr qsizetype kConceptosPorSentencia = 1000;
 
 template <class Clave, class Leo>
-QString recuerdo(QHash<Clave, QString>& tabla, const Clave& clave, Leo&& leo)
+const QString& recuerdo(QHash<Clave, QString>& tabla, const Clave& clave, Leo&& leo)
 {
     const auto encontrado = tabla.constFind(clave);
     if (encontrado != tabla.constEnd())
@@ -32,24 +32,47 @@ TCodigosComando::TCodigosComando(TCodigosContables& contables, __impresoras& imp
 {
 }
 
-void TCodigosComando::leo_clientes(const QStringList& nombres)
+// The names not read yet are read in the order they come, so the j-th of them
+// takes the j-th position after the customers read before.
+QVector<int> TCodigosComando::leo_clientes(const QStringList& nombres)
 {
+    const int antes = int(clientes_.size());
+    QVector<int> posiciones(nombres.size());
     QStringList faltan;
-    QSet<QString> vistos;
-    for (const QString& nombre : nombres)
-        if (!clientes_.contains(nombre) && !vistos.contains(nombre)) {
-            vistos.insert(nombre);
-            faltan << nombre;
+    QHash<QString, int> nuevos;
+    for (qsizetype i = 0; i < nombres.size(); ++i) {
+        const auto leido = posiciones_.constFind(nombres[i]);
+        if (leido != posiciones_.constEnd()) {
+            posiciones[i] = *leido;
+            continue;
         }
-    if (faltan.isEmpty())
-        return;
-    // The first customer's lookups add or widen the code column when needed.
-    if (clientes_.isEmpty()) {
-        const QString primero = faltan.takeFirst();
-        clientes_.insert(primero, leo_cliente_por_sus_consultas(primero));
+        const auto nuevo = nuevos.constFind(nombres[i]);
+        if (nuevo != nuevos.constEnd()) {
+            posiciones[i] = *nuevo;
+            continue;
+        }
+        posiciones[i] = antes + int(faltan.size());
+        nuevos.insert(nombres[i], posiciones[i]);
+        faltan << nombres[i];
     }
-    for (qsizetype i = 0; i < faltan.size(); i += kClientesPorSentencia)
+    if (faltan.isEmpty())
+        return posiciones;
+    clientes_.reserve(clientes_.size() + std::size_t(faltan.size()));
+    // The first customer's lookups add or widen the code column when needed.
+    qsizetype desde = 0;
+    if (posiciones_.isEmpty()) {
+        agrego_cliente(faltan.first(), leo_cliente_por_sus_consultas(faltan.first()));
+        desde = 1;
+    }
+    for (qsizetype i = desde; i < faltan.size(); i += kClientesPorSentencia)
         leo_tanda(faltan.mid(i, kClientesPorSentencia));
+    return posiciones;
+}
+
+void TCodigosComando::agrego_cliente(const QString& nombre, const TDatosCliente& datos)
+{
+    posiciones_.insert(nombre, int(clientes_.size()));
+    clientes_.push_back(datos);
 }
 
 TDatosCliente TCodigosComando::leo_cliente_por_sus_consultas(const QString& nombre)
@@ -109,7 +132,7 @@ void TCodigosComando::leo_tanda(const QStringList& nombres)
             cliente.tipo_documento = codigo_tipo_documento(fila.tipo);
             cliente.codigo = texto_fijo(fila.datos.codigo, 12);
         }
-        clientes_.insert(nombres[i], cliente);
+        agrego_cliente(nombres[i], cliente);
     }
 }
 
@@ -136,18 +159,18 @@ TCodigosComando::leo_filas_clientes(const QStringList& lineas, qsizetype posicio
     const int direccion = completos ? consulta.FieldIndex(QStringLiteral("direccion")) : -1;
     const int tipo = completos ? consulta.FieldIndex(QStringLiteral("tipo")) : -1;
     const int codigo = completos ? consulta.FieldIndex(QStringLiteral("codigo")) : -1;
+    const Dataset& valores = *consulta.dataset();
     for (; !consulta.Eof(); consulta.Next()) {
-        const Field posicion = consulta.FieldByIndex(orden);
-        const int i = posicion.IsNull() ? -1 : posicion.AsInteger();
+        const int i = valores.isNullAt(orden) ? -1 : valores.integerAt(orden);
         if (i < 0 || i >= posiciones || filas[i])
             continue;
         TFilaCliente fila;
-        fila.datos.codigo_contable = consulta.FieldByIndex(codigo_contable).AsString();
+        fila.datos.codigo_contable = valores.stringAt(codigo_contable);
         if (completos) {
-            fila.datos.ciudad = consulta.FieldByIndex(ciudad).AsString();
-            fila.datos.direccion = consulta.FieldByIndex(direccion).AsString();
-            fila.tipo = consulta.FieldByIndex(tipo).AsInteger();
-            fila.datos.codigo = consulta.FieldByIndex(codigo).AsString();
+            fila.datos.ciudad = valores.stringAt(ciudad);
+            fila.datos.direccion = valores.stringAt(direccion);
+            fila.tipo = valores.integerAt(tipo);
+            fila.datos.codigo = valores.stringAt(codigo);
         }
         filas[i] = fila;
     }
@@ -206,52 +229,50 @@ void TCodigosComando::leo_tanda_conceptos(const QList<int>& conceptos)
     }
 }
 
-QString TCodigosComando::codigo_tipo_documento(int tipo)
+const QString& TCodigosComando::codigo_tipo_documento(int tipo)
 {
     return recuerdo(tipos_documento_, tipo, [&] { return contables_.doy_codigo_tipo_documento(tipo); });
 }
 
-TDatosCliente TCodigosComando::datos_cliente(const QString& cliente)
+const TDatosCliente& TCodigosComando::datos_cliente(const QString& cliente)
 {
-    auto encontrado = clientes_.constFind(cliente);
-    if (encontrado == clientes_.constEnd()) {
-        leo_clientes({cliente});
-        encontrado = clientes_.constFind(cliente);
-    }
-    return *encontrado;
+    const auto encontrado = posiciones_.constFind(cliente);
+    if (encontrado != posiciones_.constEnd())
+        return clientes_[std::size_t(*encontrado)];
+    return this->cliente(leo_clientes({cliente}).first());
 }
 
-QString TCodigosComando::codigo_contable_cliente(const QString& cliente)
+const QString& TCodigosComando::codigo_contable_cliente(const QString& cliente)
 {
     return datos_cliente(cliente).codigo_contable;
 }
 
-QString TCodigosComando::codigo_contable_concepto(int concepto)
+const QString& TCodigosComando::codigo_contable_concepto(int concepto)
 {
     return recuerdo(codigos_concepto_, concepto, [&] { return contables_.doy_codigo_contable_concepto(concepto); });
 }
 
-QString TCodigosComando::nombre_concepto(int concepto)
+const QString& TCodigosComando::nombre_concepto(int concepto)
 {
     return recuerdo(nombres_concepto_, concepto, [&] { return contables_.doy_nombre_concepto(concepto); });
 }
 
-QString TCodigosComando::codigo_externo_tipo(int tipo)
+const QString& TCodigosComando::codigo_externo_tipo(int tipo)
 {
     return recuerdo(codigos_tipo_, tipo, [&] { return modulo_impresoras_.doy_codigo_externo_por_tipo(tipo); });
 }
 
-QString TCodigosComando::nombre_tipo(int tipo)
+const QString& TCodigosComando::nombre_tipo(int tipo)
 {
     return recuerdo(nombres_tipo_, tipo, [&] { return modulo_impresoras_.doy_nombre_por_tipo(tipo); });
 }
 
-QString TCodigosComando::moneda_lumo(int moneda)
+const QString& TCodigosComando::moneda_lumo(int moneda)
 {
     return recuerdo(monedas_, moneda, [&] { return contables_.doy_moneda_lumo(moneda); });
 }
 
-QString TCodigosComando::nombre_moneda(int moneda)
+const QString& TCodigosComando::nombre_moneda(int moneda)
 {
     return recuerdo(nombres_moneda_, moneda, [&] { return modulo_monedas_.doy_nombre(moneda); });
 }

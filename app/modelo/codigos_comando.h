@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include <optional>
+#include <vector>
 
 class TCodigosContables;
 class __impresoras;
@@ -33,19 +34,23 @@ public:
 
     TCodigosComando(TCodigosContables& contables, __impresoras& impresoras, __monedas& monedas, Clientes clientes);
 
-    // Reads the customers of these names that were not read yet.
-    void leo_clientes(const QStringList& nombres);
+    // Reads the customers of these names that were not read yet; each name's
+    // position, for cliente.
+    QVector<int> leo_clientes(const QStringList& nombres);
+    // Each answer stands until the next customer is read.
+    const TDatosCliente& cliente(int posicion) const { return clientes_[std::size_t(posicion)]; }
     // Reads the codes and names of these concepts that were not read yet.
     void leo_conceptos(const QList<int>& conceptos);
 
-    QString codigo_contable_cliente(const QString& cliente);
-    TDatosCliente datos_cliente(const QString& cliente);
-    QString codigo_contable_concepto(int concepto);
-    QString nombre_concepto(int concepto);
-    QString codigo_externo_tipo(int tipo);
-    QString nombre_tipo(int tipo);
-    QString moneda_lumo(int moneda);
-    QString nombre_moneda(int moneda);
+    // Each answer stands until the next code of its kind is read.
+    const QString& codigo_contable_cliente(const QString& cliente);
+    const TDatosCliente& datos_cliente(const QString& cliente);
+    const QString& codigo_contable_concepto(int concepto);
+    const QString& nombre_concepto(int concepto);
+    const QString& codigo_externo_tipo(int tipo);
+    const QString& nombre_tipo(int tipo);
+    const QString& moneda_lumo(int moneda);
+    const QString& nombre_moneda(int moneda);
 
 private:
     TDatosCliente leo_cliente_por_sus_consultas(const QString& nombre);
@@ -54,18 +59,21 @@ private:
         TDatosCliente datos;
         int tipo = 0;
     };
+    void agrego_cliente(const QString& nombre, const TDatosCliente& datos);
     void leo_tanda(const QStringList& nombres);
     QString columnas_cliente() const;
     // The rows of a statement whose orden_lumo gives each row's position.
     QVector<std::optional<TFilaCliente>> leo_filas_clientes(const QStringList& lineas, qsizetype posiciones);
-    QString codigo_tipo_documento(int tipo);
+    const QString& codigo_tipo_documento(int tipo);
     void leo_tanda_conceptos(const QList<int>& conceptos);
 
     TCodigosContables& contables_;
     __impresoras& modulo_impresoras_;
     __monedas& modulo_monedas_;
     Clientes alcance_;
-    QHash<QString, TDatosCliente> clientes_;
+    // The customers read, in order, and each name's position among them.
+    std::vector<TDatosCliente> clientes_;
+    QHash<QString, int> posiciones_;
     QHash<int, QString> codigos_concepto_;
     QHash<int, QString> nombres_concepto_;
     QHash<int, QString> codigos_tipo_;

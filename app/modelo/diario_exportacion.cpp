@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <charconv>
+
 namespace {
 // A folder that cannot be made shows up as the failure to lock or write there.
 QString carpeta_ajustes()
@@ -33,14 +35,26 @@ QByteArray texto_diario(const TDiarioExportacion& diario)
                                                  {QStringLiteral("sello"), diario.sello}})
                            .toJson(QJsonDocument::Compact);
     texto.chop(1);  // its closing brace: the documents go on in the same object
+    texto.reserve(texto.size() + 64 * diario.documentos.size() + 16);
     texto += ",\"documentos\":[";
+    const auto numero = [&texto](int valor) {
+        char cifras[16];
+        texto.append(cifras, std::to_chars(cifras, cifras + sizeof cifras, valor).ptr - cifras);
+    };
     for (qsizetype i = 0; i < diario.documentos.size(); ++i) {
         const TMarcaDocumento& documento = diario.documentos[i];
         if (i > 0)
             texto += ',';
-        texto += "{\"tipo_doc\":" + QByteArray::number(documento.tipo_doc) + ",\"codigo\":"
-                 + QByteArray::number(documento.codigo) + ",\"anterior\":"
-                 + (documento.anterior ? QByteArray::number(*documento.anterior) : QByteArrayLiteral("null")) + '}';
+        texto += "{\"tipo_doc\":";
+        numero(documento.tipo_doc);
+        texto += ",\"codigo\":";
+        numero(documento.codigo);
+        texto += ",\"anterior\":";
+        if (documento.anterior)
+            numero(*documento.anterior);
+        else
+            texto += "null";
+        texto += '}';
     }
     texto += "]}";
     return texto;

@@ -27,6 +27,50 @@ QString valor_sql(const std::optional<int>& valor)
     return valor ? QString::number(*valor) : QStringLiteral("NULL");
 }
 
+// The lowest and the highest code of a set.
+std::pair<int, int> extremos(const QVector<TMarcaDocumento>& tanda)
+{
+    const auto [menor, mayor] = std::minmax_element(
+        tanda.begin(), tanda.end(), [](const TMarcaDocumento& a, const TMarcaDocumento& b) { return a.codigo < b.codigo; });
+    return {menor->codigo, mayor->codigo};
+}
+
+// Whether the set's codes fill most of their range: the range then names
+// them in fewer characters than the codes themselves.
+bool llenan_su_rango(const QVector<TMarcaDocumento>& tanda)
+{
+    const auto [menor, mayor] = extremos(tanda);
+    return qint64(mayor) - menor < 2 * qint64(tanda.size()) + kDocumentosPorSentencia;
+}
+
+// The documents in sets of one kind to read the marks of: a kind whose codes
+// fill most of their range is one set, read by that range.
+QVector<QVector<TMarcaDocumento>> tandas_de_lectura(const QVector<TMarcaDocumento>& documentos)
+{
+    std::map<int, QVector<TMarcaDocumento>> por_tipo;
+    for (const TMarcaDocumento& documento : documentos)
+        por_tipo[documento.tipo_doc].append(documento);
+    QVector<QVector<TMarcaDocumento>> tandas;
+    for (const auto& [tipo_doc, del_tipo] : por_tipo) {
+        if (llenan_su_rango(del_tipo))
+            tandas.append(del_tipo);
+        else
+            tandas += tandas_de_marcas(del_tipo);
+    }
+    return tandas;
+}
+
+// The set's codes, by their range where they fill most of it; rows of other
+// codes in that range are then read too, and left aside.
+QString condicion_lectura(const QVector<TMarcaDocumento>& tanda)
+{
+    if (!llenan_su_rango(tanda))
+        return QStringLiteral("where codigo in ") + lista_codigos(tanda);
+    const auto [menor, mayor] = extremos(tanda);
+    return QStringLiteral("where codigo>=") + QString::number(menor) + QStringLiteral(" and codigo<=")
+           + QString::number(mayor);
+}
+
 int codigos_distintos(const QVector<TMarcaDocumento>& tanda)
 {
     QSet<int> codigos;
@@ -52,20 +96,21 @@ QVector<std::optional<int>> leo_marcas(TOrvQuery& consulta, const QVector<TMarca
                                        const std::function<void()>& tras_cada_tanda)
 {
     QHash<std::pair<int, int>, std::optional<int>> leidas;
-    for (const QVector<TMarcaDocumento>& tanda : tandas_de_marcas(documentos)) {
+    leidas.reserve(documentos.size());
+    for (const QVector<TMarcaDocumento>& tanda : tandas_de_lectura(documentos)) {
         const int tipo_doc = tanda.first().tipo_doc;
         consulta.preparo({QStringLiteral("select codigo, id_exportacion from ") + tabla_documento(tipo_doc),
-                          QStringLiteral("where codigo in ") + lista_codigos(tanda)});
+                          condicion_lectura(tanda)});
         consulta.setActive(true);
         if (!consulta.Eof()) {
             const int codigo = consulta.FieldIndex(QStringLiteral("codigo"));
             const int marca = consulta.FieldIndex(QStringLiteral("id_exportacion"));
+            const Dataset& fila = *consulta.dataset();
             for (; !consulta.Eof(); consulta.Next()) {
-                const std::pair<int, int> clave{tipo_doc, consulta.FieldByIndex(codigo).AsInteger()};
+                const std::pair<int, int> clave{tipo_doc, fila.integerAt(codigo)};
                 if (leidas.contains(clave))
                     continue;
-                const Field campo = consulta.FieldByIndex(marca);
-                leidas.insert(clave, campo.IsNull() ? std::nullopt : std::optional<int>(campo.AsInteger()));
+                leidas.insert(clave, fila.isNullAt(marca) ? std::nullopt : std::optional<int>(fila.integerAt(marca)));
             }
         }
         consulta.Close();

@@ -80,7 +80,8 @@ private:
     // The lines of the documents from position desde up to hasta.
     void cargo_lineas_facturas(int desde, int hasta, const TRitmo& ritmo);
     void cargo_lineas_notas(int desde, int hasta, const TRitmo& ritmo);
-    void verifico_documento(TDocumento& documento, TCodigosComando& codigos);
+    // codigo_cliente: the accounting code of the document's customer.
+    void verifico_documento(TDocumento& documento, const QString& codigo_cliente, TCodigosComando& codigos);
     void agrego_error(TDocumento& documento, int tipo, const QString& nombre);
 
     DBConn* fact_;

@@ -35,17 +35,47 @@ QStringList lineas_seleccion(const QString& tabla, const QStringList& condicione
            + QStringList{QStringLiteral("order by codigo")};
 }
 
-// Lines are read for this many documents at a time: the driver holds a
-// statement's whole result, and all the lines at once would weigh.
+// Lines are read by the range of their documents' codes when the documents
+// fill most of it: one statement for all. Codes spread wider are named, this
+// many at a time, so that no statement reads the lines of many documents the
+// search did not select.
 constexpr int kDocumentosPorTanda = 1000;
 
-// The codes of the documents from desde up to hasta, as a list for "in".
-QString lista_codigos(const TDocumentos& documentos, int desde, int hasta)
+// Whether the documents from desde up to hasta (in code order) fill most of
+// the range of their codes.
+bool llenan_su_rango(const TDocumentos& documentos, int desde, int hasta)
 {
+    const qint64 amplitud = qint64(documentos.get_item(hasta - 1)->codigo) - documentos.get_item(desde)->codigo;
+    return amplitud < 2 * qint64(hasta - desde) + kDocumentosPorTanda;
+}
+
+// Which documents' lines one statement reads, as the condition on the lines'
+// column of the document's code.
+QString condicion_documentos(const TDocumentos& documentos, int desde, int hasta, QLatin1StringView columna)
+{
+    const int primero = documentos.get_item(desde)->codigo;
+    const int ultimo = documentos.get_item(hasta - 1)->codigo;
+    if (llenan_su_rango(documentos, desde, hasta))
+        return columna + QStringLiteral(">=") + QString::number(primero) + QStringLiteral(" and ") + columna
+               + QStringLiteral("<=") + QString::number(ultimo);
     QList<int> codigos;
+    codigos.reserve(hasta - desde);
     for (int i = desde; i < hasta; ++i)
         codigos << documentos.get_item(i)->codigo;
-    return lista_sql(codigos);
+    return columna + QStringLiteral(" in ") + lista_sql(codigos);
+}
+
+// The sets of documents, from desde up to hasta, whose lines one statement reads.
+QList<std::pair<int, int>> tandas_lineas(const TDocumentos& documentos, int desde, int hasta)
+{
+    if (desde >= hasta)
+        return {};
+    if (llenan_su_rango(documentos, desde, hasta))
+        return {{desde, hasta}};
+    QList<std::pair<int, int>> tandas;
+    for (int inicio = desde; inicio < hasta; inicio += kDocumentosPorTanda)
+        tandas.append({inicio, qMin(inicio + kDocumentosPorTanda, hasta)});
+    return tandas;
 }
 
 // Where a header's columns stand, looked up once a statement at its first row
@@ -65,15 +95,16 @@ struct CamposCabecera {
 
     void copio(const TOrvQuery& consulta, TDocumento& documento) const
     {
-        documento.tipo = consulta.FieldByIndex(tipo).AsInteger();
-        documento.codigo = consulta.FieldByIndex(codigo).AsInteger();
-        documento.numero = consulta.FieldByIndex(numero).AsString();
-        documento.cliente = consulta.FieldByIndex(cliente).AsString();
-        documento.fecha = consulta.FieldByIndex(fecha).AsDateTime();
-        documento.moneda = consulta.FieldByIndex(moneda).AsInteger();
+        const Dataset& fila = *consulta.dataset();
+        documento.tipo = fila.integerAt(tipo);
+        documento.codigo = fila.integerAt(codigo);
+        documento.numero = fila.stringAt(numero);
+        documento.cliente = fila.stringAt(cliente);
+        documento.fecha = fila.dateTimeAt(fecha);
+        documento.moneda = fila.integerAt(moneda);
         if (plazo >= 0) {
-            documento.plazo = consulta.FieldByIndex(plazo).AsInteger();
-            documento.transporte = consulta.FieldByIndex(transporte).AsString();
+            documento.plazo = fila.integerAt(plazo);
+            documento.transporte = fila.stringAt(transporte);
         }
     }
 
@@ -119,7 +150,7 @@ void cargo_lineas(TDocumentos& documentos, int desde, int hasta, TOrvQuery& cons
                   const QHash<qint64, int>& conceptos_notas, const TRitmo& ritmo)
 {
     consulta.preparo({QStringLiteral("select * from ") + tabla.tabla + QStringLiteral(" where "),
-                      tabla.documento + QStringLiteral(" in ") + lista_codigos(documentos, desde, hasta),
+                      condicion_documentos(documentos, desde, hasta, tabla.documento),
                       QStringLiteral("order by ") + tabla.documento + QStringLiteral(", ") + tabla.orden});
     consulta.setActive(true);
     if (consulta.Eof())
@@ -130,17 +161,17 @@ void cargo_lineas(TDocumentos& documentos, int desde, int hasta, TOrvQuery& cons
     const int concepto = posicion(consulta, tabla.concepto);
     const int importe = posicion(consulta, tabla.importe);
     const int descripcion = consulta.FieldIndex(QStringLiteral("descripcion"));
+    const Dataset& fila = *consulta.dataset();
     int actual = desde;
     for (; !consulta.Eof(); consulta.Next()) {
-        const int codigo = consulta.FieldByIndex(documento).AsInteger();
+        const int codigo = fila.integerAt(documento);
         actual = busco_documento(documentos, actual, hasta, codigo);
         for (int i = actual; i < hasta && documentos.get_item(i)->codigo == codigo; ++i) {
             TLineaDocumento* linea = documentos.get_item(i)->lineas.add();
-            linea->concepto = concepto >= 0 ? consulta.FieldByIndex(concepto).AsInteger()
-                                            : conceptos_notas.value(clave_linea(consulta.FieldByIndex(factura).AsInteger(),
-                                                                                consulta.FieldByIndex(renglon).AsInteger()));
-            linea->importe = consulta.FieldByIndex(importe).AsFloat();
-            linea->descripcion = consulta.FieldByIndex(descripcion).AsString();
+            linea->concepto = concepto >= 0 ? fila.integerAt(concepto)
+                                            : conceptos_notas.value(clave_linea(fila.integerAt(factura), fila.integerAt(renglon)));
+            linea->importe = fila.floatAt(importe);
+            linea->descripcion = fila.stringAt(descripcion);
         }
         ritmo.pulsa();
     }
@@ -183,7 +214,6 @@ void TModeloLumo::recorro_documentos(int tipo_doc, TDateTime desde, TDateTime ha
         const QStringList condiciones = condiciones_seleccion(*cons, desde, hasta);
         cons->preparo(lineas_seleccion(tabla, condiciones));
         cons->setActive(true);
-        const int total = cons->RecordCount();
         if (!cons->Eof()) {
             const CamposCabecera campos(*cons, tipo_doc);
             for (; !cons->Eof(); cons->Next()) {
@@ -193,8 +223,9 @@ void TModeloLumo::recorro_documentos(int tipo_doc, TDateTime desde, TDateTime ha
                 ritmo.pulsa();
             }
         }
-        for (int inicio = primero; inicio < documentos.Count(); inicio += kDocumentosPorTanda) {
-            const int fin = qMin(inicio + kDocumentosPorTanda, documentos.Count());
+        // Every header is read: they are the total the progress counts.
+        const int total = documentos.Count() - primero;
+        for (const auto& [inicio, fin] : tandas_lineas(documentos, primero, documentos.Count())) {
             if (tipo_doc == kFactura)
                 cargo_lineas_facturas(inicio, fin, ritmo);
             else
@@ -203,19 +234,21 @@ void TModeloLumo::recorro_documentos(int tipo_doc, TDateTime desde, TDateTime ha
 
         QStringList clientes;
         QList<int> conceptos;
+        clientes.reserve(total);
         for (int i = primero; i < documentos.Count(); ++i) {
             const TDocumento* documento = documentos.get_item(i);
             clientes << documento->cliente;
             for (int l = 0; l < documento->lineas.Count(); ++l)
                 conceptos << documento->lineas.get_item(l)->concepto;
         }
-        codigos.leo_clientes(clientes);
+        const QVector<int> posiciones = codigos.leo_clientes(clientes);
         codigos.leo_conceptos(conceptos);
 
         for (; completos < documentos.Count(); ++completos) {
-            verifico_documento(*documentos.get_item(completos), codigos);
+            verifico_documento(*documentos.get_item(completos),
+                               codigos.cliente(posiciones[completos - primero]).codigo_contable, codigos);
             const int leidos = completos - primero + 1;
-            ritmo.avanza(int(qint64(leidos) * 100 / qMax(total, leidos)));
+            ritmo.avanza(int(qint64(leidos) * 100 / total));
         }
     } catch (const std::exception&) {
         while (documentos.Count() > completos)
@@ -236,18 +269,19 @@ void TModeloLumo::cargo_lineas_notas(int desde, int hasta, const TRitmo& ritmo)
 {
     contables.cons2->preparo({QStringLiteral("select l.factura, l.renglon, l.concepto from C0000015 l, C0000023 n where "),
                     QStringLiteral("l.factura=coalesce(n.factura, 0) and l.renglon=coalesce(n.ren_factura, 0)"),
-                    QStringLiteral("and n.contado in ") + lista_codigos(documentos, desde, hasta)});
+                    QStringLiteral("and ") + condicion_documentos(documentos, desde, hasta, QLatin1StringView("n.contado"))});
     contables.cons2->setActive(true);
     QHash<qint64, int> conceptos;
     if (!contables.cons2->Eof()) {
         const int factura = contables.cons2->FieldIndex(QStringLiteral("factura"));
         const int renglon = contables.cons2->FieldIndex(QStringLiteral("renglon"));
         const int concepto = contables.cons2->FieldIndex(QStringLiteral("concepto"));
+        const Dataset& fila = *contables.cons2->dataset();
         for (; !contables.cons2->Eof(); contables.cons2->Next()) {
             // The first row of an invoice line wins, as in its own lookup.
-            const qint64 clave = clave_linea(contables.cons2->FieldByIndex(factura).AsInteger(), contables.cons2->FieldByIndex(renglon).AsInteger());
+            const qint64 clave = clave_linea(fila.integerAt(factura), fila.integerAt(renglon));
             if (!conceptos.contains(clave))
-                conceptos.insert(clave, contables.cons2->FieldByIndex(concepto).AsInteger());
+                conceptos.insert(clave, fila.integerAt(concepto));
             ritmo.pulsa();
         }
     }
@@ -257,9 +291,9 @@ void TModeloLumo::cargo_lineas_notas(int desde, int hasta, const TRitmo& ritmo)
 // The customer's error comes before the document type's, then the lines' in
 // their order. A code is missing by the same rule the export checks, so a
 // listed document is never one the export refuses.
-void TModeloLumo::verifico_documento(TDocumento& documento, TCodigosComando& codigos)
+void TModeloLumo::verifico_documento(TDocumento& documento, const QString& codigo_cliente, TCodigosComando& codigos)
 {
-    if (falta_codigo(codigos.codigo_contable_cliente(documento.cliente)))
+    if (falta_codigo(codigo_cliente))
         agrego_error(documento, kErrorCliente, documento.cliente);
     if (falta_codigo(codigos.codigo_externo_tipo(documento.tipo)))
         agrego_error(documento, kErrorTipoDocumento,

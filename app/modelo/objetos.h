@@ -26,11 +26,16 @@ public:
         comprobar_posicion(i);
         items_.erase(items_.begin() + i);
     }
-    // Deletes every item the condition holds for, in one pass; the others keep their order.
+    // Deletes every item the condition holds for, in one pass that asks it of
+    // each item once, in order; the others keep their order.
     template <class Condicion>
     void quito_si(Condicion&& condicion)
     {
-        std::erase_if(items_, [&](const std::unique_ptr<Item>& item) { return condicion(*item); });
+        auto queda = items_.begin();
+        for (auto item = items_.begin(); item != items_.end(); ++item)
+            if (!condicion(**item))
+                *queda++ = std::move(*item);
+        items_.erase(queda, items_.end());
     }
     // The item at position i; a position outside the list raises std::out_of_range.
     Item* get_item(int i) const
