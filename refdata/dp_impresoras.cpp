@@ -3,6 +3,9 @@
 #include "DBobj.h"
 #include "Funciones.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <functional>
 
 namespace {
@@ -94,7 +97,7 @@ bool __impresoras::existe_tabla(const QString& tabla, const QString& condicion)
     return existe;
 }
 
-void __impresoras::creo_tabla(const QString& tabla, const QString& columnas, const std::function<void()>& semillas)
+bool __impresoras::creo_tabla(const QString& tabla, const QString& columnas, const std::function<void()>& semillas)
 {
     try {
         ejecuto({QStringLiteral("create table ") + tabla + QStringLiteral(" (") + columnas + QStringLiteral(")")});
@@ -102,20 +105,35 @@ void __impresoras::creo_tabla(const QString& tabla, const QString& columnas, con
         // Already there, or made this moment by another copy of the program,
         // which seeds it; any other failure is the CREATE's own.
         if (existe_tabla(tabla, QStringLiteral("1=0")))
-            return;
+            return false;
         throw;
     }
     bloque_guardado(semillas);
+    return true;
 }
 
-// IMPR0001 goes last: the other copies take it as the sign that every table is there.
+void __impresoras::espero_tipos_de_documento()
+{
+    QDeadlineTimer plazo(10000);
+    do {
+        const bool hay = abro(*cons, {QStringLiteral("select codigo from IMPR0005")});
+        cons->Close();
+        if (hay)
+            return;
+        QThread::msleep(50);
+    } while (!plazo.hasExpired());
+}
+
+// IMPR0001 goes last: the other copies take it as the sign that every table is
+// there. A copy that finds the document types' table made by another waits for
+// its seeds rather than answer from a table still being seeded.
 void __impresoras::creo_tablas()
 {
     creo_tabla(QStringLiteral("IMPR0002"),
                QStringLiteral("impresora integer, tipo integer, numero integer, defecto integer, hojas_num integer"), [] {});
     creo_tabla(QStringLiteral("IMPR0003"), QStringLiteral("tipo integer, documento integer, preimpreso integer"), [] {});
     creo_tabla(QStringLiteral("IMPR0004"), QStringLiteral("impresora integer, pc varchar(100)"), [] {});
-    creo_tabla(QStringLiteral("IMPR0005"), QStringLiteral("codigo integer, nombre varchar(100), tipo varchar(1)"), [this] {
+    const auto siembro_tipos = [this] {
         const auto inserto_tipo = [this](const TipoInicial& tipo) {
             ejecuto({QStringLiteral("insert into IMPR0005 (codigo,nombre,tipo) values (") + QString::number(tipo.codigo)
                     + QStringLiteral(",") + cons->StrQuoted(QString::fromLatin1(tipo.nombre), true, true)
@@ -126,7 +144,10 @@ void __impresoras::creo_tablas()
             inserto_tipo(tipo);
         if (lee_ini(QString(), QStringLiteral("FACTURACION"), QStringLiteral("DEBITO")) == QLatin1String("SI"))
             inserto_tipo(kTipoDebito);
-    });
+    };
+    if (!creo_tabla(QStringLiteral("IMPR0005"), QStringLiteral("codigo integer, nombre varchar(100), tipo varchar(1)"),
+                    siembro_tipos))
+        espero_tipos_de_documento();
     creo_tabla(QStringLiteral("IMPR0001"), QStringLiteral("codigo integer, nombre varchar(100)"), [this] {
         ejecuto({QStringLiteral("insert into IMPR0001 (codigo,nombre) values (1,")
                 + cons->StrQuoted(QStringLiteral("IMPRESORA PREDETERMINADA"), true, true) + QStringLiteral(")")});

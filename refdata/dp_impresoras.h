@@ -85,8 +85,12 @@ private:
     bool existen_tablas();
     bool existe_tabla(const QString& tabla, const QString& condicion);
     void creo_tablas();
-    // Creates a table, and seeds it only when this copy created it.
-    void creo_tabla(const QString& tabla, const QString& columnas, const std::function<void()>& semillas);
+    // Creates a table, and seeds it only when this copy created it; false when
+    // another copy had made it.
+    bool creo_tabla(const QString& tabla, const QString& columnas, const std::function<void()>& semillas);
+    // Waits a bounded time for the document types that the copy which made
+    // their table is seeding.
+    void espero_tipos_de_documento();
     void registro_pc();
     void ejecuto(const QStringList& lineas);
     void agrego_codigo_externo();

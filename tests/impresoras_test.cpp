@@ -13,8 +13,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 using Filas = QList<QStringList>;
@@ -323,6 +326,60 @@ TEST(ImpresorasDosCopias, Copia)
     conecto(db, alias);
     __impresoras modulo(&db);
     EXPECT_EQ(modulo.doy_nombre_por_tipo(1), "FACTURA CREDITO");
+}
+
+const char* const kAliasDeLaSembradora = "VARNEL_IMPRESORAS_SEMBRADORA";
+
+// A copy that has made the tables and takes its time to seed the document types.
+TEST(ImpresorasDosCopias, Sembradora)
+{
+    const QString alias = qEnvironmentVariable(kAliasDeLaSembradora);
+    if (alias.isEmpty())
+        GTEST_SKIP() << "started by ImpresorasDosCopias.EsperaLosTiposQueOtraCopiaEstaSembrando";
+    addMariaDbDataSource(alias, alias);
+    DBConn db;
+    conecto(db, alias);
+    TOrvQuery consulta(&db);
+    for (const char* tabla : {"IMPR0002 (impresora integer, tipo integer, numero integer, defecto integer, hojas_num integer)",
+                              "IMPR0003 (tipo integer, documento integer, preimpreso integer)",
+                              "IMPR0004 (impresora integer, pc varchar(100))",
+                              "IMPR0005 (codigo integer, nombre varchar(100), tipo varchar(1))"}) {
+        consulta.preparo({QStringLiteral("create table ") + QString::fromLatin1(tabla)});
+        consulta.ExecSQL();
+    }
+    std::puts("creadas");
+    std::fflush(stdout);
+    QThread::msleep(700);
+    for (const QStringList& tipo : kTiposIniciales) {
+        consulta.preparo({QStringLiteral("insert into IMPR0005 (codigo,nombre,tipo) values (%1,'%2','%3')")
+                              .arg(tipo[0], tipo[1], tipo[2])});
+        consulta.ExecSQL();
+    }
+}
+
+// The copy that lost the race for the types' table answers from the other's seeds.
+TEST(ImpresorasDosCopias, EsperaLosTiposQueOtraCopiaEstaSembrando)
+{
+    const QString alias = newDataSource(Motor::MariaDB, QStringLiteral("varnel_siembra"));
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(QString::fromLatin1(kAliasDeLaSembradora), alias);
+    entorno.insert(QStringLiteral("ODBCINI"), QStringLiteral(VARNEL_TEST_ENV_DIR "/user/odbc.ini"));
+    entorno.insert(QStringLiteral("ODBCSYSINI"), QStringLiteral(VARNEL_TEST_ENV_DIR "/sys"));
+    entorno.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral(VARNEL_TEST_ENV_DIR "/xdg"));
+    QProcess otra;
+    otra.setProcessEnvironment(entorno);
+    otra.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ImpresorasDosCopias.Sembradora")});
+    ASSERT_TRUE(otra.waitForStarted(10000));
+    while (!otra.readAllStandardOutput().contains("creadas"))
+        ASSERT_TRUE(otra.waitForReadyRead(60000)) << otra.readAllStandardError().toStdString();
+
+    DBConn db;
+    conecto(db, alias);
+    __impresoras modulo(&db);
+
+    EXPECT_EQ(modulo.doy_nombre_por_tipo(1), "FACTURA CREDITO");
+    ASSERT_TRUE(otra.waitForFinished(60000));
+    EXPECT_EQ(otra.exitCode(), 0);
 }
 
 TEST(ImpresorasDosCopias, AlMismoTiempoSobreUnaBaseSinTablas)
