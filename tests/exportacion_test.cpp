@@ -173,8 +173,8 @@ TEST_F(Exportacion, ReadsEachDocumentsMarkWhereverItsCodeLies)
         QVector<TMarcaDocumento> documentos;
         QVector<std::optional<int>> marcas;
     } casos[] = {
-        {{{1, 12}, {1, 10}, {2, 10}, {1, 13}}, {std::nullopt, 0, 3, std::nullopt}},
-        {{{1, 900000}, {1, 12}, {2, 10}, {1, 10}}, {-1, std::nullopt, 3, 0}},
+        {{{1, 12, {}}, {1, 10, {}}, {2, 10, {}}, {1, 13, {}}}, {std::nullopt, 0, 3, std::nullopt}},
+        {{{1, 900000, {}}, {1, 12, {}}, {2, 10, {}}, {1, 10, {}}}, {-1, std::nullopt, 3, 0}},
     };
     for (const auto& caso : casos)
         EXPECT_EQ(leo_marcas(*ventana.modelo->cons, caso.documentos), caso.marcas);
