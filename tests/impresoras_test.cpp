@@ -313,6 +313,19 @@ TEST_P(ImpresorasTest, AdoConnectionBuildsTheSameTables)
 INSTANTIATE_TEST_SUITE_P(Motores, ImpresorasTest, ::testing::Values(Motor::SQLite, Motor::MariaDB),
                          motorName);
 
+// Starts this test program again as another copy that runs one test on the
+// data source alias, from the test build's lists and settings, as ctest starts a test.
+void arranco_copia(QProcess& copia, const char* variable, const QString& alias, const QString& prueba)
+{
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(QString::fromLatin1(variable), alias);
+    entorno.insert(QStringLiteral("ODBCINI"), QStringLiteral(VARNEL_TEST_ENV_DIR "/user/odbc.ini"));
+    entorno.insert(QStringLiteral("ODBCSYSINI"), QStringLiteral(VARNEL_TEST_ENV_DIR "/sys"));
+    entorno.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral(VARNEL_TEST_ENV_DIR "/xdg"));
+    copia.setProcessEnvironment(entorno);
+    copia.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ImpresorasDosCopias.") + prueba});
+}
+
 const char* const kAliasDeLaCopia = "VARNEL_IMPRESORAS_COPIA";
 
 // One copy of the program starting on the MariaDB database that the test below names.
@@ -361,14 +374,8 @@ TEST(ImpresorasDosCopias, Sembradora)
 TEST(ImpresorasDosCopias, EsperaLosTiposQueOtraCopiaEstaSembrando)
 {
     const QString alias = newDataSource(Motor::MariaDB, QStringLiteral("varnel_siembra"));
-    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
-    entorno.insert(QString::fromLatin1(kAliasDeLaSembradora), alias);
-    entorno.insert(QStringLiteral("ODBCINI"), QStringLiteral(VARNEL_TEST_ENV_DIR "/user/odbc.ini"));
-    entorno.insert(QStringLiteral("ODBCSYSINI"), QStringLiteral(VARNEL_TEST_ENV_DIR "/sys"));
-    entorno.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral(VARNEL_TEST_ENV_DIR "/xdg"));
     QProcess otra;
-    otra.setProcessEnvironment(entorno);
-    otra.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ImpresorasDosCopias.Sembradora")});
+    arranco_copia(otra, kAliasDeLaSembradora, alias, QStringLiteral("Sembradora"));
     ASSERT_TRUE(otra.waitForStarted(10000));
     while (!otra.readAllStandardOutput().contains("creadas"))
         ASSERT_TRUE(otra.waitForReadyRead(60000)) << otra.readAllStandardError().toStdString();
@@ -386,18 +393,10 @@ TEST(ImpresorasDosCopias, AlMismoTiempoSobreUnaBaseSinTablas)
 {
     for (int intento = 0; intento < 4; ++intento) {
         const QString alias = newDataSource(Motor::MariaDB, QStringLiteral("varnel_dos"));
-        // Each copy starts from the test build's lists and settings, as ctest starts a test.
-        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
-        entorno.insert(QString::fromLatin1(kAliasDeLaCopia), alias);
-        entorno.insert(QStringLiteral("ODBCINI"), QStringLiteral(VARNEL_TEST_ENV_DIR "/user/odbc.ini"));
-        entorno.insert(QStringLiteral("ODBCSYSINI"), QStringLiteral(VARNEL_TEST_ENV_DIR "/sys"));
-        entorno.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral(VARNEL_TEST_ENV_DIR "/xdg"));
         QProcess copias[2];
         for (QProcess& copia : copias) {
-            copia.setProcessEnvironment(entorno);
             copia.setProcessChannelMode(QProcess::MergedChannels);
-            copia.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--gtest_filter=ImpresorasDosCopias.Copia")});
+            arranco_copia(copia, kAliasDeLaCopia, alias, QStringLiteral("Copia"));
         }
         for (QProcess& copia : copias) {
             ASSERT_TRUE(copia.waitForFinished(120000));
