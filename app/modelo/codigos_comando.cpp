@@ -58,6 +58,7 @@ QVector<int> TCodigosComando::leo_clientes(const QStringList& nombres)
     if (faltan.isEmpty())
         return posiciones;
     clientes_.reserve(clientes_.size() + std::size_t(faltan.size()));
+    nombres_.reserve(nombres_.size() + std::size_t(faltan.size()));
     // The first customer's lookups add or widen the code column when needed.
     qsizetype desde = 0;
     if (posiciones_.isEmpty()) {
@@ -73,6 +74,7 @@ void TCodigosComando::agrego_cliente(const QString& nombre, const TDatosCliente&
 {
     posiciones_.insert(nombre, int(clientes_.size()));
     clientes_.push_back(datos);
+    nombres_.push_back(nombre);
 }
 
 TDatosCliente TCodigosComando::leo_cliente_por_sus_consultas(const QString& nombre)
