@@ -31,15 +31,19 @@ void TForm1::btnGenerarArchivoClick()
         const auto al_salir = qScopeGuard([this] { habilito_comandos(true); });
         EventPacer ritmo;
         TCodigosComando codigos = modelo->codigos_comando(TCodigosComando::Clientes::Completos);
-        const QVector<int> clientes = preparo_exportacion(exportados, codigos);
+        const TExportados leidos = preparo_exportacion(exportados, codigos);
+        const QVector<int>& clientes = leidos.clientes;
         // A code may have been emptied since the search: every code is checked
         // before anything is written.
         QStringList sin_codigo;
         for (qsizetype i = 0; i < exportados.size(); ++i) {
-            const TDocumento* documento = exportados[i];
-            const QStringList faltan = codigos_que_faltan(*documento, codigos.cliente(clientes[i]), codigos);
+            const qsizetype desde = i == 0 ? 0 : leidos.fin_conceptos[i - 1];
+            const std::span<const int> conceptos(leidos.conceptos.constData() + desde,
+                                                 std::size_t(leidos.fin_conceptos[i] - desde));
+            const QStringList faltan =
+                codigos_que_faltan(leidos.tipos[i], codigos.cliente(clientes[i]), conceptos, codigos);
             if (!faltan.isEmpty())
-                sin_codigo << codigos.nombre_tipo(documento->tipo) + QLatin1Char(' ') + documento->numero
+                sin_codigo << codigos.nombre_tipo(exportados[i]->tipo) + QLatin1Char(' ') + exportados[i]->numero
                                   + QStringLiteral(" (") + faltan.join(QStringLiteral(", ")) + QLatin1Char(')');
             ritmo.pulse();
         }
@@ -96,36 +100,37 @@ void TForm1::recupero_exportacion()
     }
 }
 
-// The customers and concepts of the export are read in sets; each document's
-// customer position.
-QVector<int> TForm1::preparo_exportacion(const QVector<TDocumento*>& exportados, TCodigosComando& codigos)
+// The customers and concepts of the export are read in sets.
+TForm1::TExportados TForm1::preparo_exportacion(const QVector<TDocumento*>& exportados, TCodigosComando& codigos)
 {
     QStringList clientes;
-    QList<int> conceptos;
+    TExportados leidos;
     clientes.reserve(exportados.size());
+    leidos.tipos.reserve(exportados.size());
+    leidos.fin_conceptos.reserve(exportados.size());
     for (const TDocumento* documento : exportados) {
         clientes << documento->cliente;
+        leidos.tipos << documento->tipo;
         for (int l = 0; l < documento->lineas.Count(); ++l)
-            conceptos << documento->lineas.get_item(l)->concepto;
+            leidos.conceptos << documento->lineas.get_item(l)->concepto;
+        leidos.fin_conceptos << leidos.conceptos.size();
     }
-    const QVector<int> posiciones = codigos.leo_clientes(clientes);
-    codigos.leo_conceptos(conceptos);
-    return posiciones;
+    leidos.clientes = codigos.leo_clientes(clientes);
+    codigos.leo_conceptos(leidos.conceptos);
+    return leidos;
 }
 
-QStringList TForm1::codigos_que_faltan(const TDocumento& documento, const TDatosCliente& cliente,
+QStringList TForm1::codigos_que_faltan(int tipo, const TDatosCliente& cliente, std::span<const int> conceptos,
                                        TCodigosComando& codigos)
 {
     QStringList faltan;
     if (falta_codigo(cliente.codigo_contable))
         faltan << QStringLiteral("cliente");
-    if (falta_codigo(codigos.codigo_externo_tipo(documento.tipo)))
+    if (falta_codigo(codigos.codigo_externo_tipo(tipo)))
         faltan << QStringLiteral("tipo de documento");
-    for (int i = 0; i < documento.lineas.Count(); ++i) {
-        const int concepto = documento.lineas.get_item(i)->concepto;
+    for (const int concepto : conceptos)
         if (falta_codigo(codigos.codigo_contable_concepto(concepto)))
             faltan << QStringLiteral("concepto ") + QString::number(concepto);
-    }
     return faltan;
 }
 

@@ -58,6 +58,7 @@ QVector<int> TCodigosComando::leo_clientes(const QStringList& nombres)
     if (faltan.isEmpty())
         return posiciones;
     clientes_.reserve(clientes_.size() + std::size_t(faltan.size()));
+    nombres_.reserve(nombres_.size() + std::size_t(faltan.size()));
     // The first customer's lookups add or widen the code column when needed.
     qsizetype desde = 0;
     if (posiciones_.isEmpty()) {
@@ -73,6 +74,7 @@ void TCodigosComando::agrego_cliente(const QString& nombre, const TDatosCliente&
 {
     posiciones_.insert(nombre, int(clientes_.size()));
     clientes_.push_back(datos);
+    nombres_.push_back(nombre);
 }
 
 TDatosCliente TCodigosComando::leo_cliente_por_sus_consultas(const QString& nombre)
@@ -99,11 +101,20 @@ void TCodigosComando::leo_tanda(const QStringList& nombres)
     QStringList literales;
     for (const QString& nombre : nombres)
         literales << consulta.StrQuoted(nombre);
-    QStringList lineas{QStringLiteral("select case")};
-    for (qsizetype i = 0; i < nombres.size(); ++i)
-        lineas << QStringLiteral("when nombre=") + literales[i] + QStringLiteral(" then ") + QString::number(i);
-    lineas << QStringLiteral("end as orden_lumo, ") + columnas_cliente() << QStringLiteral("from DUA00004")
-           << QStringLiteral("where nombre in ") + lista_sql(literales);
+    QStringList lineas;
+    if (consulta.Driver() == QLatin1String("MYSQL")) {
+        // field compares as "=" does, in the column's collation, and answers
+        // the first name that matches; it costs the server about half of a
+        // case with a branch per name.
+        lineas << QStringLiteral("select field(nombre, ") + literales.join(QLatin1Char(','))
+                      + QStringLiteral(")-1 as orden_lumo, ") + columnas_cliente();
+    } else {
+        lineas << QStringLiteral("select case");
+        for (qsizetype i = 0; i < nombres.size(); ++i)
+            lineas << QStringLiteral("when nombre=") + literales[i] + QStringLiteral(" then ") + QString::number(i);
+        lineas << QStringLiteral("end as orden_lumo, ") + columnas_cliente();
+    }
+    lineas << QStringLiteral("from DUA00004") << QStringLiteral("where nombre in ") + lista_sql(literales);
     QVector<std::optional<TFilaCliente>> filas = leo_filas_clientes(lineas, nombres.size());
 
     QVector<qsizetype> sin_fila;

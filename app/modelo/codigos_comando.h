@@ -39,6 +39,8 @@ public:
     QVector<int> leo_clientes(const QStringList& nombres);
     // Each answer stands until the next customer is read.
     const TDatosCliente& cliente(int posicion) const { return clientes_[std::size_t(posicion)]; }
+    // The name read at that position, as the first of its texts that asked for it.
+    const QString& nombre_cliente(int posicion) const { return nombres_[std::size_t(posicion)]; }
     // Reads the codes and names of these concepts that were not read yet.
     void leo_conceptos(const QList<int>& conceptos);
 
@@ -73,6 +75,7 @@ private:
     Clientes alcance_;
     // The customers read, in order, and each name's position among them.
     std::vector<TDatosCliente> clientes_;
+    std::vector<QString> nombres_;
     QHash<QString, int> posiciones_;
     QHash<int, QString> codigos_concepto_;
     QHash<int, QString> nombres_concepto_;

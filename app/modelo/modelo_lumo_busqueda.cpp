@@ -245,8 +245,12 @@ void TModeloLumo::recorro_documentos(int tipo_doc, TDateTime desde, TDateTime ha
         codigos.leo_conceptos(conceptos);
 
         for (; completos < documentos.Count(); ++completos) {
-            verifico_documento(*documentos.get_item(completos),
-                               codigos.cliente(posiciones[completos - primero]).codigo_contable, codigos);
+            TDocumento& documento = *documentos.get_item(completos);
+            const int posicion = posiciones[completos - primero];
+            // The documents of a customer share one text of its name: less to
+            // keep and to free, and the export's lookups of it stay in cache.
+            documento.cliente = codigos.nombre_cliente(posicion);
+            verifico_documento(documento, codigos.cliente(posicion).codigo_contable, codigos);
             const int leidos = completos - primero + 1;
             ritmo.avanza(int(qint64(leidos) * 100 / total));
         }

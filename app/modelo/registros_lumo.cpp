@@ -52,6 +52,30 @@ quint64 producto_redondeado(long double producto)
     return quint64((n + potencia / 2) / potencia);
 }
 
+// The header's closing fields, always the same: twenty empty amounts with
+// their blanks, "00" and twenty-four empty totals.
+struct TColaCabecera {
+    char data[20 * 20 + 2 + 24 * 22 + 1] = {};
+    constexpr TColaCabecera()
+    {
+        char* p = data;
+        for (int i = 0; i < 20; ++i) {
+            for (int j = 0; j < 14; ++j)
+                *p++ = '0';
+            for (int j = 0; j < 6; ++j)
+                *p++ = ' ';
+        }
+        *p++ = '0';
+        *p++ = '0';
+        for (int i = 0; i < 24; ++i) {
+            for (int j = 0; j < 21; ++j)
+                *p++ = '0';
+            *p++ = '+';
+        }
+    }
+};
+constexpr TColaCabecera kColaCabecera;
+
 // Appends one record to the file's bytes through a pointer, with room for its
 // longest form taken first; the file keeps only what was written.
 class TEscritura {
@@ -120,6 +144,16 @@ public:
         numero(std::abs(anio), anio < 0 ? 3 : 4);
         numero(mes, 2);
         numero(dia, 2);
+    }
+
+    // The same date twice, worked out once.
+    void fecha_repetida(TDateTime valor)
+    {
+        char* const inicio = p_;
+        fecha(valor);
+        const std::size_t largo = std::size_t(p_ - inicio);
+        std::memcpy(p_, inicio, largo);
+        p_ += largo;
     }
 
     // The sign and the amount in hundred-thousandths, zero-filled to seventeen.
@@ -206,17 +240,10 @@ void agrego_cabecera(QByteArray& archivo, const TDocumento& documento, const TDa
     registro.literal("00000+00000+00000+00000+");
     registro.literal("02835800000");
     registro.blancos(3);
-    registro.fecha(documento.fecha + documento.plazo);
-    registro.fecha(documento.fecha + documento.plazo);
+    registro.fecha_repetida(documento.fecha + documento.plazo);
     registro.literal("0000000000000");
     registro.campo(documento.transporte, 104, false);
-    for (int i = 0; i < 20; ++i) {
-        registro.literal("00000000000000");
-        registro.blancos(6);
-    }
-    registro.literal("00");
-    for (int i = 0; i < 24; ++i)
-        registro.literal("000000000000000000000+");
+    registro.literal(kColaCabecera.data);
 }
 
 void agrego_linea(QByteArray& archivo, const TLineaDocumento& linea, const QString& codigo_contable)
