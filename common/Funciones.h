@@ -16,7 +16,8 @@ QStringList lineas_error_sistema(const QString& formulario, const QString& descr
 // The text of a caught error as the user should read it.
 QString texto_error(const std::exception& error);
 
-// Per-user settings of the running program.
+// Per-user settings of the running program, under this key of the store.
+QString clave_programa();
 void graba_string(const QString& nombre, const QString& valor);
 void graba_entero(const QString& nombre, int valor);
 QString lee_string(const QString& nombre);

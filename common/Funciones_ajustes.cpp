@@ -25,11 +25,6 @@ QString nombre_base(const QString& ruta)
     return punto < 0 ? nombre : nombre.left(punto);
 }
 
-QString clave_programa()
-{
-    return kRaizOrvandel + doy_nombre_programa();
-}
-
 // A missing value reads as empty text; a value of another type is the caller's error.
 QString leo_texto(const Registry& registro, const QString& nombre)
 {
@@ -91,6 +86,11 @@ std::optional<QString> busco_valor_ini(const QStringList& lineas, const QString&
     return std::nullopt;
 }
 }  // namespace
+
+QString clave_programa()
+{
+    return kRaizOrvandel + doy_nombre_programa();
+}
 
 void graba_string(const QString& nombre, const QString& valor)
 {

@@ -132,18 +132,19 @@ TEST_F(Codigos, ACommandReadsItsCustomersInSetsAsTheirLookupsWould)
 
     const quint64 antes = TOrvQuery::sentencias_enviadas();
     TCodigosComando codigos = modelo->codigos_comando(TCodigosComando::Clientes::Completos);
-    codigos.leo_clientes(nombres);
+    const QVector<int> posiciones = codigos.leo_clientes(nombres);
     EXPECT_LT(TOrvQuery::sentencias_enviadas() - antes, 20u);
-    for (const QString& nombre : nombres) {
+    for (qsizetype i = 0; i < nombres.size(); ++i) {
+        const QString& nombre = nombres[i];
         SCOPED_TRACE(nombre.toStdString());
-        const TDatosCliente datos = codigos.datos_cliente(nombre);
+        const TDatosCliente datos = codigos.cliente(posiciones[i]);
         EXPECT_EQ(datos.codigo_contable, contables().doy_codigo_contable_cliente(nombre));
         EXPECT_EQ(datos.ciudad, contables().doy_ciudad_cliente(nombre));
         EXPECT_EQ(datos.direccion, contables().doy_direccion_cliente(nombre));
         EXPECT_EQ(datos.tipo_documento, contables().doy_tipo_documento_cliente(nombre));
         EXPECT_EQ(datos.codigo, contables().doy_codigo_cliente(nombre));
     }
-    EXPECT_EQ(codigos.codigo_contable_cliente(QStringLiteral("acme sa")), QStringLiteral("4.1.01      "));
+    EXPECT_EQ(codigos.cliente(posiciones[1]).codigo_contable, QStringLiteral("4.1.01      "));  // "acme sa"
     EXPECT_EQ(scriptedDialogs().shown.size(), 0);
 }
 

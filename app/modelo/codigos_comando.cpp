@@ -245,19 +245,6 @@ const QString& TCodigosComando::codigo_tipo_documento(int tipo)
     return recuerdo(tipos_documento_, tipo, [&] { return contables_.doy_codigo_tipo_documento(tipo); });
 }
 
-const TDatosCliente& TCodigosComando::datos_cliente(const QString& cliente)
-{
-    const auto encontrado = posiciones_.constFind(cliente);
-    if (encontrado != posiciones_.constEnd())
-        return clientes_[std::size_t(*encontrado)];
-    return this->cliente(leo_clientes({cliente}).first());
-}
-
-const QString& TCodigosComando::codigo_contable_cliente(const QString& cliente)
-{
-    return datos_cliente(cliente).codigo_contable;
-}
-
 const QString& TCodigosComando::codigo_contable_concepto(int concepto)
 {
     return recuerdo(codigos_concepto_, concepto, [&] { return contables_.doy_codigo_contable_concepto(concepto); });

@@ -45,8 +45,6 @@ public:
     void leo_conceptos(const QList<int>& conceptos);
 
     // Each answer stands until the next code of its kind is read.
-    const QString& codigo_contable_cliente(const QString& cliente);
-    const TDatosCliente& datos_cliente(const QString& cliente);
     const QString& codigo_contable_concepto(int concepto);
     const QString& nombre_concepto(int concepto);
     const QString& codigo_externo_tipo(int tipo);

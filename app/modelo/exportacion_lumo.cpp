@@ -58,7 +58,7 @@ FileLock tomo_cerrojo()
 std::optional<int> numero_archivo_guardado(QString* guardado = nullptr)
 {
     Registry registro;
-    const QString clave = QStringLiteral("Software\\Orvandel\\") + doy_nombre_programa();
+    const QString clave = clave_programa();
     if (!registro.KeyExists(clave) || !registro.OpenKey(clave, false) || !registro.ValueExists(kNumeroArchivo))
         return 1;
     const std::optional<qint32> numero = registro.ReadInteger(kNumeroArchivo);
