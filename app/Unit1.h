@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <QWidget>
 #include <memory>
-#include <span>
 
 class QMenu;
 class QModelIndex;
@@ -63,13 +62,6 @@ public:
     // "Generar archivo": writes the ticked error-free documents to the next
     // export file and marks them exported, exactly once; they then leave the list.
     void btnGenerarArchivoClick();
-    // What of a document of type tipo, whose customer is cliente and whose lines
-    // have these concepts, has a blank accounting code ("cliente", "tipo de
-    // documento", "concepto N").
-    QStringList codigos_que_faltan(int tipo, const TDatosCliente& cliente, std::span<const int> conceptos,
-                                   TCodigosComando& codigos);
-    // Appends the document's header and line records to archivo; cliente is its customer.
-    void exporto_documento(TDocumento* documento, const TDatosCliente& cliente, TCodigosComando& codigos);
     // Settles an export that a crash or a lost connection left unsettled, and
     // says what was done.
     void recupero_exportacion();
@@ -96,15 +88,6 @@ private:
     void refresco_lista(TCodigosComando& codigos);
     // The documents of the ticked rows that have no errors, in row order.
     QVector<TDocumento*> doy_documentos_a_exportar() const;
-    // What the export checks of each document, taken in one walk over the
-    // documents, so that the check does not walk them again.
-    struct TExportados {
-        QVector<int> clientes;  // each document's customer position
-        QVector<int> tipos;
-        QList<int> conceptos;  // the lines' concepts, document after document
-        QVector<qsizetype> fin_conceptos;  // where each document's concepts end
-    };
-    TExportados preparo_exportacion(const QVector<TDocumento*>& exportados, TCodigosComando& codigos);
     // Takes the documents, in collection order, out of the collection and their rows out of the list.
     void quito_documentos(const QVector<TDocumento*>& quitados);
     // Opens a connection of the whole run into conexion and the process-wide db.

@@ -8,11 +8,16 @@
 #include "codigos_contables.h"
 #include "objetos.h"
 
+#include <QByteArray>
+#include <QVector>
+
 #include <functional>
 #include <memory>
+#include <span>
 
 class DBConn;
 class TExportacion;
+struct TResultadoExportacion;
 class TOrvQuery;
 class __impresoras;
 class __monedas;
@@ -64,6 +69,12 @@ public:
     // The export of documents of this search, marked on cons in the invoicing
     // database; pulso as TExportacion takes it.
     TExportacion exportacion(std::function<void()> pulso = {});
+    // "Generar archivo" for these documents of the search, in collection order:
+    // every code is read again, and a blank one stops the export before anything
+    // is written; the records pass through archivo, a piece at a time, into
+    // the next file of directorio, and the documents are marked with marca.
+    TResultadoExportacion exporto(const QVector<TDocumento*>& exportados, const QString& directorio,
+                                  QByteArray& archivo, int marca, const TRitmo& ritmo);
 
     std::unique_ptr<TOrvQuery> cons;   // invoicing: the documents, and the export's marks
     std::unique_ptr<TOrvQuery> cons1;  // invoicing: the documents' lines
@@ -83,6 +94,24 @@ private:
     // codigo_cliente: the accounting code of the document's customer.
     void verifico_documento(TDocumento& documento, const QString& codigo_cliente, TCodigosComando& codigos);
     void agrego_error(TDocumento& documento, int tipo, const QString& nombre);
+
+    // What the export checks of each document, taken in one walk over the
+    // documents, so that the check does not walk them again.
+    struct TExportados {
+        QVector<int> clientes;  // each document's customer position
+        QVector<int> tipos;
+        QList<int> conceptos;  // the lines' concepts, document after document
+        QVector<qsizetype> fin_conceptos;  // where each document's concepts end
+    };
+    TExportados preparo_exportacion(const QVector<TDocumento*>& exportados, TCodigosComando& codigos);
+    // What of a document of type tipo, whose customer is cliente and whose lines
+    // have these concepts, has a blank accounting code ("cliente", "tipo de
+    // documento", "concepto N").
+    QStringList codigos_que_faltan(int tipo, const TDatosCliente& cliente, std::span<const int> conceptos,
+                                   TCodigosComando& codigos);
+    // Appends the document's header and line records to archivo; cliente is its customer.
+    void exporto_documento(QByteArray& archivo, TDocumento* documento, const TDatosCliente& cliente,
+                           TCodigosComando& codigos);
 
     DBConn* fact_;
 };
