@@ -59,13 +59,11 @@ QVector<int> TCodigosComando::leo_clientes(const QStringList& nombres)
         return posiciones;
     clientes_.reserve(clientes_.size() + std::size_t(faltan.size()));
     nombres_.reserve(nombres_.size() + std::size_t(faltan.size()));
-    // The first customer's lookups add or widen the code column when needed.
-    qsizetype desde = 0;
-    if (posiciones_.isEmpty()) {
-        agrego_cliente(faltan.first(), leo_cliente_por_sus_consultas(faltan.first()));
-        desde = 1;
-    }
-    for (qsizetype i = desde; i < faltan.size(); i += kClientesPorSentencia)
+    // The first customer's code lookup adds or widens the code column when
+    // needed, before any set reads it.
+    if (posiciones_.isEmpty())
+        contables_.doy_codigo_contable_cliente(faltan.first());
+    for (qsizetype i = 0; i < faltan.size(); i += kClientesPorSentencia)
         leo_tanda(faltan.mid(i, kClientesPorSentencia));
     return posiciones;
 }
@@ -75,19 +73,6 @@ void TCodigosComando::agrego_cliente(const QString& nombre, const TDatosCliente&
     posiciones_.insert(nombre, int(clientes_.size()));
     clientes_.push_back(datos);
     nombres_.push_back(nombre);
-}
-
-TDatosCliente TCodigosComando::leo_cliente_por_sus_consultas(const QString& nombre)
-{
-    TDatosCliente datos;
-    datos.codigo_contable = contables_.doy_codigo_contable_cliente(nombre);
-    if (alcance_ == Clientes::SoloCodigo)
-        return datos;
-    datos.ciudad = contables_.doy_ciudad_cliente(nombre);
-    datos.direccion = contables_.doy_direccion_cliente(nombre);
-    datos.tipo_documento = contables_.doy_tipo_documento_cliente(nombre);
-    datos.codigo = contables_.doy_codigo_cliente(nombre);
-    return datos;
 }
 
 // One statement for the set: the server's own comparison of each name both

@@ -1,8 +1,8 @@
 #pragma once
 // The codes and customer data of one command (a search with its list refill,
 // or an export), each looked up once. The first lookup of each kind runs its
-// own statements, so the schema repairs they make still happen; the customers
-// after the first are read in sets that keep the server's matching of names.
+// own statements, so the schema repairs they make still happen; customers are
+// then read in sets that keep the server's matching of names.
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -53,7 +53,6 @@ public:
     const QString& nombre_moneda(int moneda);
 
 private:
-    TDatosCliente leo_cliente_por_sus_consultas(const QString& nombre);
     // A customer's row as read, before its texts take their widths.
     struct TFilaCliente {
         TDatosCliente datos;

@@ -317,11 +317,17 @@ TDiarioExportacion TExportacion::preparo_diario(const QString& directorio, QVect
                                                 int marca)
 {
     const int numero = leo_numero_archivo();
-    const QVector<std::optional<int>> anteriores = leo_marcas(consulta_, documentos, [this] { pulso(); });
-    for (qsizetype i = 0; i < documentos.size(); ++i) {
-        documentos[i].anterior = anteriores[i];
-        if (esta_marcado(anteriores[i]))
-            throw Exception(kOtraCopia);
+    // Where the marks roll back, their own conditions find another copy's
+    // marks and nothing is undone by hand: the earlier values are only read
+    // where a table keeps its changes.
+    const bool sin_transacciones = hay_tablas_sin_transacciones(consulta_, documentos);
+    if (sin_transacciones) {
+        const QVector<std::optional<int>> anteriores = leo_marcas(consulta_, documentos, [this] { pulso(); });
+        for (qsizetype i = 0; i < documentos.size(); ++i) {
+            documentos[i].anterior = anteriores[i];
+            if (esta_marcado(anteriores[i]))
+                throw Exception(kOtraCopia);
+        }
     }
     TDiarioExportacion diario;
     diario.identidad = nueva_identidad();
@@ -329,7 +335,7 @@ TDiarioExportacion TExportacion::preparo_diario(const QString& directorio, QVect
     diario.pendiente = diario.destino + QLatin1Char('.') + sufijo_pendiente();
     diario.numero = numero;
     diario.marca = marca;
-    diario.sello = hay_tablas_sin_transacciones(consulta_, documentos) ? sello_de(diario.identidad) : 0;
+    diario.sello = sin_transacciones ? sello_de(diario.identidad) : 0;
     diario.documentos = documentos;
     return diario;
 }

@@ -11,7 +11,8 @@ class TOrvQuery;
 
 constexpr qsizetype kDocumentosPorSentencia = 1000;
 
-// One exported document and its id_exportacion before the export (nothing for NULL).
+// One exported document and its id_exportacion before the export, read only
+// where the marks cannot roll back (nothing for NULL or when not read).
 struct TMarcaDocumento {
     int tipo_doc = 0;
     int codigo = 0;

@@ -13,7 +13,6 @@
 
 #include <functional>
 #include <memory>
-#include <span>
 
 class DBConn;
 class TExportacion;
@@ -95,20 +94,11 @@ private:
     void verifico_documento(TDocumento& documento, const QString& codigo_cliente, TCodigosComando& codigos);
     void agrego_error(TDocumento& documento, int tipo, const QString& nombre);
 
-    // What the export checks of each document, taken in one walk over the
-    // documents, so that the check does not walk them again.
-    struct TExportados {
-        QVector<int> clientes;  // each document's customer position
-        QVector<int> tipos;
-        QList<int> conceptos;  // the lines' concepts, document after document
-        QVector<qsizetype> fin_conceptos;  // where each document's concepts end
-    };
-    TExportados preparo_exportacion(const QVector<TDocumento*>& exportados, TCodigosComando& codigos);
-    // What of a document of type tipo, whose customer is cliente and whose lines
-    // have these concepts, has a blank accounting code ("cliente", "tipo de
-    // documento", "concepto N").
-    QStringList codigos_que_faltan(int tipo, const TDatosCliente& cliente, std::span<const int> conceptos,
-                                   TCodigosComando& codigos);
+    // Reads the customers and concepts of the export; each document's customer position.
+    QVector<int> leo_codigos_exportacion(const QVector<TDocumento*>& exportados, TCodigosComando& codigos);
+    // What of the document has a blank accounting code ("cliente", "tipo de
+    // documento", "concepto N"); cliente is its customer.
+    QStringList codigos_que_faltan(const TDocumento& documento, const TDatosCliente& cliente, TCodigosComando& codigos);
     // Appends the document's header and line records to archivo; cliente is its customer.
     void exporto_documento(QByteArray& archivo, TDocumento* documento, const TDatosCliente& cliente,
                            TCodigosComando& codigos);

@@ -6,7 +6,9 @@
 #include "exportacion_lumo.h"
 #include "registros_lumo.h"
 
+#include <QHash>
 #include <QScopeGuard>
+#include <QSet>
 
 namespace {
 // The records reach the file in pieces of about this many bytes, so that the
@@ -18,16 +20,12 @@ TResultadoExportacion TModeloLumo::exporto(const QVector<TDocumento*>& exportado
                                            QByteArray& archivo, int marca, const TRitmo& ritmo)
 {
     TCodigosComando codigos = codigos_comando(TCodigosComando::Clientes::Completos);
-    const TExportados leidos = preparo_exportacion(exportados, codigos);
-    const QVector<int>& clientes = leidos.clientes;
+    const QVector<int> clientes = leo_codigos_exportacion(exportados, codigos);
     // A code may have been emptied since the search: every code is checked
     // before anything is written.
     QStringList sin_codigo;
     for (qsizetype i = 0; i < exportados.size(); ++i) {
-        const qsizetype desde = i == 0 ? 0 : leidos.fin_conceptos[i - 1];
-        const std::span<const int> conceptos(leidos.conceptos.constData() + desde,
-                                             std::size_t(leidos.fin_conceptos[i] - desde));
-        const QStringList faltan = codigos_que_faltan(leidos.tipos[i], codigos.cliente(clientes[i]), conceptos, codigos);
+        const QStringList faltan = codigos_que_faltan(*exportados[i], codigos.cliente(clientes[i]), codigos);
         if (!faltan.isEmpty())
             sin_codigo << codigos.nombre_tipo(exportados[i]->tipo) + QLatin1Char(' ') + exportados[i]->numero
                               + QStringLiteral(" (") + faltan.join(QStringLiteral(", ")) + QLatin1Char(')');
@@ -57,38 +55,54 @@ TResultadoExportacion TModeloLumo::exporto(const QVector<TDocumento*>& exportado
     return exportacion.exporto(directorio, escribo, marcas, marca);
 }
 
-// The customers and concepts of the export are read in sets.
-TModeloLumo::TExportados TModeloLumo::preparo_exportacion(const QVector<TDocumento*>& exportados,
-                                                          TCodigosComando& codigos)
+// The customers and concepts of the export are read in sets; each document's
+// customer position. The documents of a customer share the search's text of
+// its name, so they are told apart by that text before any name is compared.
+QVector<int> TModeloLumo::leo_codigos_exportacion(const QVector<TDocumento*>& exportados, TCodigosComando& codigos)
 {
-    QStringList clientes;
-    TExportados leidos;
-    clientes.reserve(exportados.size());
-    leidos.tipos.reserve(exportados.size());
-    leidos.fin_conceptos.reserve(exportados.size());
-    for (const TDocumento* documento : exportados) {
-        clientes << documento->cliente;
-        leidos.tipos << documento->tipo;
-        for (int l = 0; l < documento->lineas.Count(); ++l)
-            leidos.conceptos << documento->lineas.get_item(l)->concepto;
-        leidos.fin_conceptos << leidos.conceptos.size();
+    QHash<std::pair<const QChar*, qsizetype>, qsizetype> por_texto;
+    QStringList nombres;
+    QVector<qsizetype> nombre_de(exportados.size());
+    QSet<int> vistos;
+    QList<int> conceptos;
+    for (qsizetype i = 0; i < exportados.size(); ++i) {
+        const TDocumento& documento = *exportados[i];
+        const std::pair<const QChar*, qsizetype> texto{documento.cliente.constData(), documento.cliente.size()};
+        auto visto = por_texto.constFind(texto);
+        if (visto == por_texto.constEnd()) {
+            visto = por_texto.insert(texto, nombres.size());
+            nombres << documento.cliente;
+        }
+        nombre_de[i] = *visto;
+        for (int l = 0; l < documento.lineas.Count(); ++l) {
+            const int concepto = documento.lineas.get_item(l)->concepto;
+            if (!vistos.contains(concepto)) {
+                vistos.insert(concepto);
+                conceptos << concepto;
+            }
+        }
     }
-    leidos.clientes = codigos.leo_clientes(clientes);
-    codigos.leo_conceptos(leidos.conceptos);
-    return leidos;
+    const QVector<int> posiciones = codigos.leo_clientes(nombres);
+    codigos.leo_conceptos(conceptos);
+    QVector<int> clientes(exportados.size());
+    for (qsizetype i = 0; i < exportados.size(); ++i)
+        clientes[i] = posiciones[nombre_de[i]];
+    return clientes;
 }
 
-QStringList TModeloLumo::codigos_que_faltan(int tipo, const TDatosCliente& cliente, std::span<const int> conceptos,
+QStringList TModeloLumo::codigos_que_faltan(const TDocumento& documento, const TDatosCliente& cliente,
                                             TCodigosComando& codigos)
 {
     QStringList faltan;
     if (falta_codigo(cliente.codigo_contable))
         faltan << QStringLiteral("cliente");
-    if (falta_codigo(codigos.codigo_externo_tipo(tipo)))
+    if (falta_codigo(codigos.codigo_externo_tipo(documento.tipo)))
         faltan << QStringLiteral("tipo de documento");
-    for (const int concepto : conceptos)
+    for (int l = 0; l < documento.lineas.Count(); ++l) {
+        const int concepto = documento.lineas.get_item(l)->concepto;
         if (falta_codigo(codigos.codigo_contable_concepto(concepto)))
             faltan << QStringLiteral("concepto ") + QString::number(concepto);
+    }
     return faltan;
 }
 
