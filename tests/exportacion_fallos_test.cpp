@@ -624,24 +624,33 @@ TEST_F(ExportacionFallos, AFileNumberThatIsNoNumberFromOneToTheLimitStopsTheExpo
 }
 
 // A file-size limit stands in for a full disk: both fail the write with errno.
+// The file is written while the documents are marked; a write that fails
+// leaves no mark, on a table that rolls back and on one that does not.
 TEST_F(ExportacionFallos, AFailedWriteNamesTheSystemsCause)
 {
-    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
-    rlimit anterior {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &anterior), 0);
-    const auto senal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limite = anterior;
-    limite.rlim_cur = 2000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+    const QString f = suite->fact + QLatin1Char('.');
+    for (const bool myisam : {false, true}) {
+        SCOPED_TRACE(myisam ? "MyISAM" : "InnoDB");
+        ASSERT_NO_FATAL_FAILURE(preparo_caso());
+        if (myisam)
+            suite->ejecuto({"alter table " + f + "C1000014 engine=MyISAM", "alter table " + f + "C0000022 engine=MyISAM"});
+        busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+        rlimit anterior {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &anterior), 0);
+        const auto senal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limite = anterior;
+        limite.rlim_cur = 2000;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
 
-    genero();
+        genero();
 
-    ::setrlimit(RLIMIT_FSIZE, &anterior);
-    std::signal(SIGXFSZ, senal);
-    const QString error = scriptedDialogs().last("error");
-    EXPECT_TRUE(error.contains(QStringLiteral("LUMO00000041.txt: ") + QString::fromLocal8Bit(std::strerror(EFBIG))))
-        << error.toStdString();
-    compruebo_nada();
+        ::setrlimit(RLIMIT_FSIZE, &anterior);
+        std::signal(SIGXFSZ, senal);
+        const QString error = scriptedDialogs().last("error");
+        EXPECT_TRUE(error.contains(QStringLiteral("LUMO00000041.txt: ") + QString::fromLocal8Bit(std::strerror(EFBIG))))
+            << error.toStdString();
+        compruebo_nada();
+    }
 }
 
 TEST_F(ExportacionFallos, AFileNumberNotStoredIsToldAndDoesNotStopTheNextExport)

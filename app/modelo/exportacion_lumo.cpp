@@ -14,7 +14,10 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <chrono>
+#include <future>
 #include <limits>
+#include <optional>
 
 namespace {
 std::function<void(PasoExportacion)>& falla_exportacion()
@@ -121,6 +124,43 @@ int sello_de(const QString& identidad)
 {
     return 2 + int(identidad.left(8).toUInt(nullptr, 16) % quint32(kUltimoNumero - 1));
 }
+
+// The file written on a thread of its own, so that the server marks the
+// documents meanwhile; it is complete and synced before anything commits.
+class TEscrituraEnCurso {
+public:
+    TEscrituraEnCurso(const TExportacion::TEscritor& escribo, TArchivoPendiente& archivo)
+        : hilo_(std::async(std::launch::async, [&escribo, &archivo] {
+              escribo([&archivo](const QByteArray& pieza) { archivo.agrego(pieza); });
+              archivo.cierro();
+          }))
+    {
+    }
+    ~TEscrituraEnCurso() { espero_fin(); }
+    TEscrituraEnCurso(const TEscrituraEnCurso&) = delete;
+    TEscrituraEnCurso& operator=(const TEscrituraEnCurso&) = delete;
+
+    // Waits for the file, pulsing meanwhile; raises what writing it raised,
+    // once.
+    void espero(const std::function<void()>& pulso)
+    {
+        if (!hilo_.valid())
+            return;
+        while (hilo_.wait_for(kEsperaPulso) != std::future_status::ready)
+            pulso();
+        hilo_.get();
+    }
+    // Waits for the writing to stop, whatever became of it.
+    void espero_fin()
+    {
+        if (hilo_.valid())
+            hilo_.wait();
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kEsperaPulso{10};
+    std::future<void> hilo_;
+};
 
 void descarto(const TDiarioExportacion& diario)
 {
@@ -289,10 +329,14 @@ TResultadoExportacion TExportacion::exporto_con_cerrojo(const QString& directori
         borro_diario_exportacion();
         throw;
     }
+    std::optional<TEscrituraEnCurso> escritura;
     try {
         paso(PasoExportacion::ArchivoCreado);
-        escribo([&archivo](const QByteArray& pieza) { archivo.agrego(pieza); });
-        archivo.cierro();
+        escritura.emplace(escribo, archivo);
+        // A mark on a table that cannot roll back would stand while the file
+        // may still fail: there the file comes first.
+        if (diario.sello != 0)
+            escritura->espero([this] { pulso(); });
     } catch (const std::exception&) {
         descarto(diario);
         throw;
@@ -302,10 +346,12 @@ TResultadoExportacion TExportacion::exporto_con_cerrojo(const QString& directori
     try {
         Transaction transaccion(conexion_);
         marco_documentos(diario);
+        escritura->espero([this] { pulso(); });
         confirmando = true;
         transaccion.commit();
         paso(PasoExportacion::Confirmacion);
     } catch (const std::exception& error) {
+        escritura->espero_fin();
         if (!confirmando)
             deshago_exportacion(diario, texto_error(error));
         return asiento_sin_confirmacion(diario, texto_error(error));

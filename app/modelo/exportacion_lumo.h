@@ -51,9 +51,11 @@ public:
 
     // Writes the file's content under the next file number in directorio and
     // marks the documents with marca. escribo hands the content over piece by
-    // piece, to the function it is given, once the pending file is there.
-    // Raises, with the text for the user, when nothing was exported; the
-    // documents are then neither marked nor in any file.
+    // piece, to the function it is given, once the pending file is there; it
+    // runs on a thread of its own while the server marks the documents, so it
+    // may touch neither a window nor the database. Raises, with the text for
+    // the user, when nothing was exported; the documents are then neither
+    // marked nor in any file.
     using TEscritor = std::function<void(const std::function<void(const QByteArray&)>& agrego)>;
     TResultadoExportacion exporto(const QString& directorio, const TEscritor& escribo,
                                   const QVector<TMarcaDocumento>& documentos, int marca);

@@ -25,6 +25,8 @@ TResultadoExportacion TModeloLumo::exporto(const QVector<TDocumento*>& exportado
     // before anything is written.
     QStringList sin_codigo;
     for (qsizetype i = 0; i < exportados.size(); ++i) {
+        // Read here too, so that writing the records reads nothing.
+        codigos.moneda_lumo(exportados[i]->moneda);
         const QStringList faltan = codigos_que_faltan(*exportados[i], codigos.cliente(clientes[i]), codigos);
         if (!faltan.isEmpty())
             sin_codigo << codigos.nombre_tipo(exportados[i]->tipo) + QLatin1Char(' ') + exportados[i]->numero
@@ -39,6 +41,7 @@ TResultadoExportacion TModeloLumo::exporto(const QVector<TDocumento*>& exportado
     for (const TDocumento* documento : exportados)
         marcas.append({documento->tipo_doc, documento->codigo, std::nullopt});
     TExportacion exportacion = this->exportacion([&ritmo] { ritmo.pulsa(); });
+    // Every code the records take was read above.
     const auto escribo = [&](const std::function<void(const QByteArray&)>& agrego) {
         for (qsizetype i = 0; i < exportados.size(); ++i) {
             exporto_documento(archivo, exportados[i], codigos.cliente(clientes[i]), codigos);
@@ -46,7 +49,6 @@ TResultadoExportacion TModeloLumo::exporto(const QVector<TDocumento*>& exportado
                 agrego(archivo);
                 archivo.truncate(0);
             }
-            ritmo.pulsa();
         }
         agrego(archivo);
     };
