@@ -3,12 +3,14 @@
 #include <QSaveFile>
 
 #include <sqlext.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <initializer_list>
 #include <stdexcept>
 
@@ -668,35 +670,43 @@ void SueloLumo::exporto(const QString& directorio, int numero_archivo, int id_ex
     QSaveFile archivo(directorio + QString::fromLatin1(nombre));
     if (!archivo.open(QIODevice::WriteOnly))
         throw std::runtime_error(archivo.errorString().toStdString());
-    // The file goes out in pieces from one buffer, whose pages are touched once.
-    std::string pieza;
-    pieza.reserve(kPieza + 4096);
-    const auto escribo = [&] {
-        if (archivo.write(pieza.data(), qint64(pieza.size())) < 0)
-            throw std::runtime_error(archivo.errorString().toStdString());
-        pieza.clear();
-    };
     std::vector<int> codigos[2];
-    auto linea = lineas_.begin();
-    for (std::size_t i = 0; i < documentos_.size(); ++i) {
-        const Documento& documento = documentos_[i];
-        if (!documento.falta_codigo) {
-            pieza.append(cabeceras_, documento.inicio, documento.largo);
-            pieza += kFinCabecera;
-        }
-        for (; linea != lineas_.end() && linea->documento == int(i); ++linea)
-            if (!documento.falta_codigo)
-                pieza.append(registros_lineas_, linea->inicio, linea->largo);
+    for (const Documento& documento : documentos_)
         if (!documento.falta_codigo)
             codigos[documento.tipo_doc - 1].push_back(documento.codigo);
-        if (pieza.size() >= kPieza)
-            escribo();
-    }
-    escribo();
+    // The file goes out in pieces from one buffer, whose pages are touched
+    // once, on a thread of its own while the server marks the documents.
+    auto escritura = std::async(std::launch::async, [&] {
+        std::string pieza;
+        pieza.reserve(kPieza + 4096);
+        const auto escribo = [&] {
+            if (archivo.write(pieza.data(), qint64(pieza.size())) < 0)
+                throw std::runtime_error(archivo.errorString().toStdString());
+            pieza.clear();
+        };
+        auto linea = lineas_.begin();
+        for (std::size_t i = 0; i < documentos_.size(); ++i) {
+            const Documento& documento = documentos_[i];
+            if (!documento.falta_codigo) {
+                pieza.append(cabeceras_, documento.inicio, documento.largo);
+                pieza += kFinCabecera;
+            }
+            for (; linea != lineas_.end() && linea->documento == int(i); ++linea)
+                if (!documento.falta_codigo)
+                    pieza.append(registros_lineas_, linea->inicio, linea->largo);
+            if (pieza.size() >= kPieza)
+                escribo();
+        }
+        escribo();
+        // Synced here, so that the commit of the file after the marks' finds nothing left to sync.
+        if (!archivo.flush() || ::fsync(archivo.handle()) != 0)
+            throw std::runtime_error(archivo.errorString().toStdString());
+    });
     SQLSetConnectAttr(conexion_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
     try {
         marco(1, codigos[0], id_exportacion);
         marco(2, codigos[1], id_exportacion);
+        escritura.get();
         compruebo(SQLEndTran(SQL_HANDLE_DBC, conexion_, SQL_COMMIT), SQL_HANDLE_DBC, conexion_, "commit");
     } catch (const std::exception&) {
         SQLEndTran(SQL_HANDLE_DBC, conexion_, SQL_ROLLBACK);
