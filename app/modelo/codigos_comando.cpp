@@ -63,24 +63,38 @@ QVector<int> TCodigosComando::leo_clientes(const QStringList& nombres)
     // needed, before any set reads it.
     if (posiciones_.isEmpty())
         contables_.doy_codigo_contable_cliente(faltan.first());
+    QVector<std::optional<TFilaCliente>> filas;
+    filas.reserve(faltan.size());
     for (qsizetype i = 0; i < faltan.size(); i += kClientesPorSentencia)
-        leo_tanda(faltan.mid(i, kClientesPorSentencia));
+        filas += leo_tanda(faltan.mid(i, kClientesPorSentencia));
+    leo_sueltos(faltan, filas);
+    for (qsizetype i = 0; i < faltan.size(); ++i)
+        agrego_cliente(faltan[i], filas[i].value_or(TFilaCliente{}));
     return posiciones;
 }
 
-void TCodigosComando::agrego_cliente(const QString& nombre, const TDatosCliente& datos)
+void TCodigosComando::agrego_cliente(const QString& nombre, const TFilaCliente& fila)
 {
+    TDatosCliente cliente;
+    cliente.codigo_contable = texto_fijo(fila.datos.codigo_contable, 12);
+    if (alcance_ == Clientes::Completos) {
+        cliente.ciudad = texto_fijo(fila.datos.ciudad, 20);
+        cliente.direccion = texto_fijo(fila.datos.direccion, 30);
+        // A name without a row looks up identity-document type 0, as its lookup does.
+        cliente.tipo_documento = codigo_tipo_documento(fila.tipo);
+        cliente.codigo = texto_fijo(fila.datos.codigo, 12);
+    }
     posiciones_.insert(nombre, int(clientes_.size()));
-    clientes_.push_back(datos);
+    clientes_.push_back(std::move(cliente));
     nombres_.push_back(nombre);
 }
 
 // One statement for the set: the server's own comparison of each name both
 // selects the rows and says, through the first condition a row meets, whose
 // row it is. Names that compare equal on the server get every row of theirs
-// on the first of them; the others, and the names without a row, are read
-// with one branch each, the name's own lookup condition.
-void TCodigosComando::leo_tanda(const QStringList& nombres)
+// on the first of them; the others, like the names without a row, are left
+// without one here.
+QVector<std::optional<TCodigosComando::TFilaCliente>> TCodigosComando::leo_tanda(const QStringList& nombres)
 {
     TOrvQuery& consulta = *contables_.consGene;
     QStringList literales;
@@ -100,35 +114,28 @@ void TCodigosComando::leo_tanda(const QStringList& nombres)
         lineas << QStringLiteral("end as orden_lumo, ") + columnas_cliente();
     }
     lineas << QStringLiteral("from DUA00004") << QStringLiteral("where nombre in ") + lista_sql(literales);
-    QVector<std::optional<TFilaCliente>> filas = leo_filas_clientes(lineas, nombres.size());
+    return leo_filas_clientes(lineas, nombres.size());
+}
 
+// The names the sets left without a row, with one branch each, the name's own
+// lookup condition; those of every set together, as few are left.
+void TCodigosComando::leo_sueltos(const QStringList& nombres, QVector<std::optional<TFilaCliente>>& filas)
+{
     QVector<qsizetype> sin_fila;
     for (qsizetype i = 0; i < nombres.size(); ++i)
         if (!filas[i])
             sin_fila << i;
-    if (!sin_fila.isEmpty()) {
-        lineas.clear();
-        for (qsizetype j = 0; j < sin_fila.size(); ++j)
+    TOrvQuery& consulta = *contables_.consGene;
+    for (qsizetype desde = 0; desde < sin_fila.size(); desde += kClientesPorSentencia) {
+        const QVector<qsizetype> tanda = sin_fila.mid(desde, kClientesPorSentencia);
+        QStringList lineas;
+        for (qsizetype j = 0; j < tanda.size(); ++j)
             lineas << (j == 0 ? QString() : QStringLiteral("union all ")) + QStringLiteral("select ")
                           + QString::number(j) + QStringLiteral(" as orden_lumo, ") + columnas_cliente()
-                          + QStringLiteral(" from DUA00004 where nombre=") + literales[sin_fila[j]];
-        const QVector<std::optional<TFilaCliente>> sueltas = leo_filas_clientes(lineas, sin_fila.size());
-        for (qsizetype j = 0; j < sin_fila.size(); ++j)
-            filas[sin_fila[j]] = sueltas[j];
-    }
-
-    for (qsizetype i = 0; i < nombres.size(); ++i) {
-        const TFilaCliente fila = filas[i].value_or(TFilaCliente{});
-        TDatosCliente cliente;
-        cliente.codigo_contable = texto_fijo(fila.datos.codigo_contable, 12);
-        if (alcance_ == Clientes::Completos) {
-            cliente.ciudad = texto_fijo(fila.datos.ciudad, 20);
-            cliente.direccion = texto_fijo(fila.datos.direccion, 30);
-            // A name without a row looks up identity-document type 0, as its lookup does.
-            cliente.tipo_documento = codigo_tipo_documento(fila.tipo);
-            cliente.codigo = texto_fijo(fila.datos.codigo, 12);
-        }
-        agrego_cliente(nombres[i], cliente);
+                          + QStringLiteral(" from DUA00004 where nombre=") + consulta.StrQuoted(nombres[tanda[j]]);
+        const QVector<std::optional<TFilaCliente>> sueltas = leo_filas_clientes(lineas, tanda.size());
+        for (qsizetype j = 0; j < tanda.size(); ++j)
+            filas[tanda[j]] = sueltas[j];
     }
 }
 

@@ -58,8 +58,11 @@ private:
         TDatosCliente datos;
         int tipo = 0;
     };
-    void agrego_cliente(const QString& nombre, const TDatosCliente& datos);
-    void leo_tanda(const QStringList& nombres);
+    // The customer of that name and row (an empty row for a name without one),
+    // its texts of their fields' widths, at the next position.
+    void agrego_cliente(const QString& nombre, const TFilaCliente& fila);
+    QVector<std::optional<TFilaCliente>> leo_tanda(const QStringList& nombres);
+    void leo_sueltos(const QStringList& nombres, QVector<std::optional<TFilaCliente>>& filas);
     QString columnas_cliente() const;
     // The rows of a statement whose orden_lumo gives each row's position.
     QVector<std::optional<TFilaCliente>> leo_filas_clientes(const QStringList& lineas, qsizetype posiciones);
