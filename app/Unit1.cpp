@@ -71,8 +71,13 @@ private:
 // view from them, instead of one stored value per column and role.
 class FilaDocumento : public QTreeWidgetItem {
 public:
+    // Ticked when the document has no errors, else indented.
     explicit FilaDocumento(const TDocumento& documento)
-        : numero_(documento.numero), cliente_(documento.cliente), fecha_(documento.fecha)
+        : numero_(documento.numero),
+          cliente_(documento.cliente),
+          fecha_(documento.fecha),
+          marca_(documento.errores.Count() == 0 ? Qt::Checked : Qt::Unchecked),
+          sangria_(documento.errores.Count() == 0 ? 0 : 1)
     {
     }
 
@@ -271,14 +276,8 @@ void TForm1::muestro_documentos(TCodigosComando& codigos)
     const TDocumentos& documentos = modelo->documentos;
     QList<QTreeWidgetItem*> filas;
     filas.reserve(documentos.Count());
-    for (int i = 0; i < documentos.Count(); ++i) {
-        const TDocumento* documento = documentos.get_item(i);
-        auto* fila = new FilaDocumento(*documento);
-        filas.append(fila);
-        const bool sin_errores = documento->errores.Count() == 0;
-        fila->setCheckState(0, sin_errores ? Qt::Checked : Qt::Unchecked);
-        seteo_sangria(fila, sin_errores ? 0 : 1);
-    }
+    for (int i = 0; i < documentos.Count(); ++i)
+        filas.append(new FilaDocumento(*documentos.get_item(i)));
     const auto listo = qScopeGuard([this, &filas] { ui->docs->addTopLevelItems(filas); });
     for (int i = 0; i < documentos.Count(); ++i) {
         const TDocumento* documento = documentos.get_item(i);
