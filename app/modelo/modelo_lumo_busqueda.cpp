@@ -295,6 +295,8 @@ void TModeloLumo::recorro_documentos(int tipo_doc, TDateTime desde, TDateTime ha
         const QStringList condiciones = condiciones_seleccion(*cons, desde, hasta);
         cons->preparo(lineas_seleccion(tabla, condiciones));
         cons->setActive(true);
+        // The customers' names, taken while each header is at hand.
+        QStringList clientes;
         if (!cons->Eof()) {
             const CamposCabecera campos(*cons, tipo_doc);
             Dataset& fila = *cons->dataset();
@@ -302,6 +304,7 @@ void TModeloLumo::recorro_documentos(int tipo_doc, TDateTime desde, TDateTime ha
                 TDocumento* documento = documentos.add();
                 documento->tipo_doc = tipo_doc;
                 campos.copio(fila, *documento);
+                clientes << documento->cliente;
                 pulso.fila();
             }
         }
@@ -316,10 +319,6 @@ void TModeloLumo::recorro_documentos(int tipo_doc, TDateTime desde, TDateTime ha
                              conceptos_notas(*contables.cons2, documentos, inicio, fin, pulso), lineas, pulso);
         }
 
-        QStringList clientes;
-        clientes.reserve(total);
-        for (int i = primero; i < documentos.Count(); ++i)
-            clientes << documentos.get_item(i)->cliente;
         const QVector<int> posiciones = codigos.leo_clientes(clientes);
         codigos.leo_conceptos(lineas.conceptos);
 
