@@ -287,6 +287,7 @@ void TModeloLumo::recorro_documentos(int tipo_doc, TDateTime desde, TDateTime ha
                                      const TRitmo& ritmo)
 {
     ritmo.avanza(0);
+    int ultimo_avance = 0;
     const int primero = documentos.Count();
     int completos = primero;
     TPulsoFilas pulso(ritmo);
@@ -329,8 +330,14 @@ void TModeloLumo::recorro_documentos(int tipo_doc, TDateTime desde, TDateTime ha
             // keep and to free, and the export's lookups of it stay in cache.
             documento.cliente = codigos.nombre_cliente(posicion);
             verifico_documento(documento, codigos.cliente(posicion).codigo_contable, lineas.de(completos), codigos);
-            const int leidos = completos - primero + 1;
-            ritmo.avanza(int(qint64(leidos) * 100 / total));
+            // The bar takes each value once; the window's messages still run between them.
+            const int avance = int(qint64(completos - primero + 1) * 100 / total);
+            if (avance != ultimo_avance) {
+                ritmo.avanza(avance);
+                ultimo_avance = avance;
+            } else {
+                pulso.fila();
+            }
         }
     } catch (const std::exception&) {
         while (documentos.Count() > completos)
