@@ -71,8 +71,13 @@ private:
 // view from them, instead of one stored value per column and role.
 class FilaDocumento : public QTreeWidgetItem {
 public:
+    // Ticked when the document has no errors, else indented.
     explicit FilaDocumento(const TDocumento& documento)
-        : numero_(documento.numero), cliente_(documento.cliente), fecha_(documento.fecha)
+        : numero_(documento.numero),
+          cliente_(documento.cliente),
+          fecha_(documento.fecha),
+          marca_(documento.errores.Count() == 0 ? Qt::Checked : Qt::Unchecked),
+          sangria_(documento.errores.Count() == 0 ? 0 : 1)
     {
     }
 
@@ -259,10 +264,11 @@ void TForm1::muestro_documentos()
     muestro_documentos(codigos);
 }
 
-// Every row is made before any name is looked up, and all of them are listed
-// however the names end, so a lookup that fails leaves rows without names,
-// never a list that differs from the collection. The rows are complete before
-// they are listed, at once: the list then lays itself out once.
+// Every document gets its row however the names end, so a lookup that fails
+// leaves the rows from its document on without names, never a list that
+// differs from the collection. A row takes its names as it is made, so the
+// documents are walked once. The rows are complete before they are listed, at
+// once: the list then lays itself out once.
 void TForm1::muestro_documentos(TCodigosComando& codigos)
 {
     ui->docs->setUpdatesEnabled(false);
@@ -271,19 +277,16 @@ void TForm1::muestro_documentos(TCodigosComando& codigos)
     const TDocumentos& documentos = modelo->documentos;
     QList<QTreeWidgetItem*> filas;
     filas.reserve(documentos.Count());
+    const auto listo = qScopeGuard([this, &filas, &documentos] {
+        for (int i = int(filas.size()); i < documentos.Count(); ++i)
+            filas.append(new FilaDocumento(*documentos.get_item(i)));
+        ui->docs->addTopLevelItems(filas);
+    });
     for (int i = 0; i < documentos.Count(); ++i) {
-        const TDocumento* documento = documentos.get_item(i);
-        auto* fila = new FilaDocumento(*documento);
+        const TDocumento& documento = *documentos.get_item(i);
+        auto* fila = new FilaDocumento(documento);
         filas.append(fila);
-        const bool sin_errores = documento->errores.Count() == 0;
-        fila->setCheckState(0, sin_errores ? Qt::Checked : Qt::Unchecked);
-        seteo_sangria(fila, sin_errores ? 0 : 1);
-    }
-    const auto listo = qScopeGuard([this, &filas] { ui->docs->addTopLevelItems(filas); });
-    for (int i = 0; i < documentos.Count(); ++i) {
-        const TDocumento* documento = documentos.get_item(i);
-        static_cast<FilaDocumento*>(filas[i])->seteo_nombres(codigos.nombre_tipo(documento->tipo),
-                                                             codigos.nombre_moneda(documento->moneda));
+        fila->seteo_nombres(codigos.nombre_tipo(documento.tipo), codigos.nombre_moneda(documento.moneda));
     }
 }
 

@@ -176,16 +176,22 @@ bool Dataset::isNullAt(int index) const
 
 QString Dataset::stringAt(int index) const
 {
+    if (std::optional<QString> directo = directString(index))
+        return std::move(*directo);
     return stringOf(valueAt(index), fieldDefs()[index].Name);
 }
 
 int Dataset::integerAt(int index) const
 {
+    if (const std::optional<int> directo = directInteger(index))
+        return *directo;
     return integerOf(valueAt(index), fieldDefs()[index].Name);
 }
 
 double Dataset::floatAt(int index) const
 {
+    if (const std::optional<double> directo = directFloat(index))
+        return *directo;
     return floatOf(valueAt(index), fieldDefs()[index].Name);
 }
 

@@ -83,9 +83,13 @@ public:
     TDateTime dateTimeAt(int index) const;
 
 protected:
-    // dateTimeAt's value read straight from the row, where a dataset can give
-    // exactly what the generic reading would; nothing sends it that way.
+    // What dateTimeAt, stringAt, integerAt and floatAt read, straight from the
+    // row, where a dataset can give exactly what the generic reading of the
+    // value would; nothing when it cannot, and the generic reading answers.
     virtual std::optional<TDateTime> directDateTime(int) const { return std::nullopt; }
+    virtual std::optional<QString> directString(int) const { return std::nullopt; }
+    virtual std::optional<int> directInteger(int) const { return std::nullopt; }
+    virtual std::optional<double> directFloat(int) const { return std::nullopt; }
 
 private:
     QVariant valueAt(int index) const;

@@ -6,6 +6,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -298,13 +299,51 @@ QVariant OdbcBlockCursor::value(int index) const
         const auto& t = *reinterpret_cast<const SQL_TIMESTAMP_STRUCT*>(data);
         return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second, int(t.fraction / 1000000)));
     }
-    default: {
-        // The buffer holds room for every character the column declares.
-        if (column.cType == SQL_C_CHAR)
-            return QString::fromUtf8(data, std::min<SQLLEN>(length, column.width - 1));
-        const SQLLEN units = std::min<SQLLEN>(length, column.width - SQLLEN(sizeof(SQLWCHAR))) / SQLLEN(sizeof(SQLWCHAR));
-        return QString::fromUtf16(reinterpret_cast<const char16_t*>(data), units);
+    default:
+        return textOf(column);
     }
+}
+
+QString OdbcBlockCursor::textOf(const Column& column) const
+{
+    const SQLLEN length = column.lengths[row_];
+    // The buffer holds room for every character the column declares.
+    if (column.cType == SQL_C_CHAR)
+        return QString::fromUtf8(bytesOf(column), std::min<SQLLEN>(length, column.width - 1));
+    const SQLLEN units = std::min<SQLLEN>(length, column.width - SQLLEN(sizeof(SQLWCHAR))) / SQLLEN(sizeof(SQLWCHAR));
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytesOf(column)), units);
+}
+
+// NULL reads as empty text and as 0, as the generic reading of its QVariant.
+std::optional<QString> OdbcBlockCursor::text(int index) const
+{
+    const Column* c = columnAt(index);
+    if (!c || c->type.id() != QMetaType::QString)
+        return std::nullopt;
+    return nullIn(*c) ? QString() : textOf(*c);
+}
+
+std::optional<int> OdbcBlockCursor::integer(int index) const
+{
+    const Column* c = columnAt(index);
+    if (!c)
+        return std::nullopt;
+    switch (c->type.id()) {
+    case QMetaType::Int: return nullIn(*c) ? 0 : int(*reinterpret_cast<const SQLINTEGER*>(bytesOf(*c)));
+    case QMetaType::Double: return nullIn(*c) ? 0 : int(std::llround(*reinterpret_cast<const double*>(bytesOf(*c))));
+    default: return std::nullopt;
+    }
+}
+
+std::optional<double> OdbcBlockCursor::real(int index) const
+{
+    const Column* c = columnAt(index);
+    if (!c)
+        return std::nullopt;
+    switch (c->type.id()) {
+    case QMetaType::Double: return nullIn(*c) ? 0 : *reinterpret_cast<const double*>(bytesOf(*c));
+    case QMetaType::Int: return nullIn(*c) ? 0 : double(*reinterpret_cast<const SQLINTEGER*>(bytesOf(*c)));
+    default: return std::nullopt;
     }
 }
 

@@ -42,6 +42,12 @@ public:
     // as, without making the local QDateTime; nothing when it is NULL, not a
     // date-time column, or the local time zone moves its clocks.
     std::optional<TDateTime> dateTime(int column) const;
+    // What a dataset's stringAt, integerAt and floatAt make of the column's
+    // QVariant, read from the buffer where the column's type makes that a
+    // plain copy (a text's, an integer's or a double's own); nothing otherwise.
+    std::optional<QString> text(int column) const;
+    std::optional<int> integer(int column) const;
+    std::optional<double> real(int column) const;
     // Ends the result.
     void close();
     // Forgets the handle without freeing it: its connection is gone, and the
@@ -65,6 +71,15 @@ private:
     static std::vector<Room>& rooms();
     static Room takeRoom(std::size_t size);
     static void giveBackRoom(Room room);
+
+    // The column at index, or nullptr outside the row.
+    const Column* columnAt(int index) const
+    {
+        return index >= 0 && std::size_t(index) < columns_.size() ? &columns_[std::size_t(index)] : nullptr;
+    }
+    const char* bytesOf(const Column& column) const { return column.data + std::size_t(column.width) * row_; }
+    bool nullIn(const Column& column) const { return column.lengths[row_] == SQL_NULL_DATA; }
+    QString textOf(const Column& column) const;
 
     bool describe();
     void bind();

@@ -194,9 +194,26 @@ QVariant OdbcDataset::value(int index) const
 
 std::optional<TDateTime> OdbcDataset::directDateTime(int index) const
 {
-    if (block_ && cursor_ == Cursor::ForwardOnly && !eof_)
-        return block_->dateTime(index);
-    return std::nullopt;
+    const OdbcBlockCursor* row = blockRow();
+    return row ? row->dateTime(index) : std::nullopt;
+}
+
+std::optional<QString> OdbcDataset::directString(int index) const
+{
+    const OdbcBlockCursor* row = blockRow();
+    return row ? row->text(index) : std::nullopt;
+}
+
+std::optional<int> OdbcDataset::directInteger(int index) const
+{
+    const OdbcBlockCursor* row = blockRow();
+    return row ? row->integer(index) : std::nullopt;
+}
+
+std::optional<double> OdbcDataset::directFloat(int index) const
+{
+    const OdbcBlockCursor* row = blockRow();
+    return row ? row->real(index) : std::nullopt;
 }
 
 void OdbcDataset::Next()

@@ -44,6 +44,9 @@ public:
 
 protected:
     std::optional<TDateTime> directDateTime(int index) const override;
+    std::optional<QString> directString(int index) const override;
+    std::optional<int> directInteger(int index) const override;
+    std::optional<double> directFloat(int index) const override;
 
 private:
     void open();
@@ -54,6 +57,12 @@ private:
     // Ends the block reader; one of a connection made again since is dropped unfreed.
     void releaseBlocks();
     void fetchCurrent();
+    // The block reader of the current row, when it gives the values of a
+    // forward-only read; nullptr otherwise.
+    const OdbcBlockCursor* blockRow() const
+    {
+        return block_ && cursor_ == Cursor::ForwardOnly && !eof_ ? block_.get() : nullptr;
+    }
     // An open connection, or one lost earlier and made again now; raises otherwise.
     void requireConnection();
     // After a failed statement: when the connection was lost, opens it again

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <optional>
 
 namespace {
 void sentencia(TOrvQuery& q, const QStringList& lines)
@@ -205,8 +206,22 @@ TEST_P(ConsultaEnBase, QueriesOnOneConnectionInterleave)
     EXPECT_EQ(leidas, 3);
 }
 
+namespace {
+// What a read gives, or nothing when it raises.
+template <class Lectura>
+auto leo_o_nada(Lectura&& lectura) -> std::optional<decltype(lectura())>
+{
+    try {
+        return lectura();
+    } catch (const EDatabaseError&) {
+        return std::nullopt;
+    }
+}
+}  // namespace
+
 // Rows read in blocks must be what Qt SQL reads: the same types, NULLs and
-// values, across more rows than one block holds.
+// values, across more rows than one block holds; and a typed read of a value
+// gives what its field gives, or raises as it does.
 TEST_P(ConsultaEnBase, RowsReadInBlocksAreWhatQtSqlReads)
 {
     execOn(alias, {QStringLiteral("drop table if exists consulta_bloques"),
@@ -236,6 +251,7 @@ TEST_P(ConsultaEnBase, RowsReadInBlocksAreWhatQtSqlReads)
     const struct {
         QString columnas;
     } consultas[] = {{QStringLiteral("entero, chico, grande, real_, decimal_, texto, fijo, dia, momento, hora")},
+                     {QStringLiteral("entero, chico, grande, real_, texto, fijo, dia, momento, hora")},
                      {QStringLiteral("entero, texto, largo")}};
     for (const auto& consulta : consultas) {
         const QString texto = QStringLiteral("select ") + consulta.columnas + QStringLiteral(" from consulta_bloques");
@@ -256,6 +272,14 @@ TEST_P(ConsultaEnBase, RowsReadInBlocksAreWhatQtSqlReads)
                 ASSERT_EQ(leido.isNull(), esperado.isNull()) << fila << " " << c;
                 ASSERT_EQ(leido, esperado) << fila << " " << c << " " << leido.toString().toStdString();
                 ASSERT_EQ(q->FieldDefs()[c].DataType, fieldTypeOf(registro.field(c).metaType())) << c;
+                const Dataset& valores = *q->dataset();
+                const Field campo = q->FieldByIndex(c);
+                ASSERT_EQ(leo_o_nada([&] { return valores.stringAt(c); }), leo_o_nada([&] { return campo.AsString(); }))
+                    << fila << " " << c;
+                ASSERT_EQ(leo_o_nada([&] { return valores.integerAt(c); }), leo_o_nada([&] { return campo.AsInteger(); }))
+                    << fila << " " << c;
+                ASSERT_EQ(leo_o_nada([&] { return valores.floatAt(c); }), leo_o_nada([&] { return campo.AsFloat(); }))
+                    << fila << " " << c;
             }
         }
         EXPECT_EQ(fila, 600);

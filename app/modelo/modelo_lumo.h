@@ -87,11 +87,10 @@ public:
 private:
     void recorro_documentos(int tipo_doc, TDateTime desde, TDateTime hasta, TCodigosComando& codigos,
                             const TRitmo& ritmo);
-    // The lines of the documents from position desde up to hasta.
-    void cargo_lineas_facturas(int desde, int hasta, const TRitmo& ritmo);
-    void cargo_lineas_notas(int desde, int hasta, const TRitmo& ritmo);
-    // codigo_cliente: the accounting code of the document's customer.
-    void verifico_documento(TDocumento& documento, const QString& codigo_cliente, TCodigosComando& codigos);
+    // codigo_cliente: the accounting code of the document's customer;
+    // conceptos: its lines' concepts, in their order.
+    void verifico_documento(TDocumento& documento, const QString& codigo_cliente, std::span<const int> conceptos,
+                            TCodigosComando& codigos);
     void agrego_error(TDocumento& documento, int tipo, const QString& nombre);
 
     // Reads the customers and concepts of the export; each document's customer position.

@@ -93,9 +93,8 @@ struct CamposCabecera {
     {
     }
 
-    void copio(const TOrvQuery& consulta, TDocumento& documento) const
+    void copio(const Dataset& fila, TDocumento& documento) const
     {
-        const Dataset& fila = *consulta.dataset();
         documento.tipo = fila.integerAt(tipo);
         documento.codigo = fila.integerAt(codigo);
         documento.numero = fila.stringAt(numero);
@@ -143,11 +142,47 @@ int busco_documento(const TDocumentos& documentos, int desde, int hasta, int cod
     return desde;
 }
 
+// Gives the pulse at the first row and then once every kFilasPorPulso rows:
+// it reads a clock, and that many rows take a few microseconds.
+class TPulsoFilas {
+public:
+    explicit TPulsoFilas(const TRitmo& ritmo) : ritmo_(ritmo) {}
+
+    void fila()
+    {
+        if (filas_++ % kFilasPorPulso == 0)
+            ritmo_.pulsa();
+    }
+
+private:
+    static constexpr unsigned kFilasPorPulso = 64;
+    const TRitmo& ritmo_;
+    unsigned filas_ = 0;
+};
+
+// The concepts of the lines of one kind's documents, taken as each line is
+// made, so that nothing walks the lines again: each document's range in
+// conceptos, counted from the kind's first document; documents of one code
+// share theirs.
+struct TConceptosLineas {
+    TConceptosLineas(int primero, int documentos) : primero(primero), rangos(documentos) {}
+
+    std::span<const int> de(int documento) const
+    {
+        const auto [inicio, fin] = rangos[documento - primero];
+        return {conceptos.constData() + inicio, std::size_t(fin - inicio)};
+    }
+
+    int primero;
+    QList<int> conceptos;
+    QVector<std::pair<qsizetype, qsizetype>> rangos;
+};
+
 // The lines of the documents from desde up to hasta (one set, in code order)
 // in one statement, in the same order, each given to every document of its
 // code. A note's line takes its concept from conceptos_notas.
 void cargo_lineas(TDocumentos& documentos, int desde, int hasta, TOrvQuery& consulta, const TablaLineas& tabla,
-                  const QHash<qint64, int>& conceptos_notas, const TRitmo& ritmo)
+                  const QHash<qint64, int>& conceptos_notas, TConceptosLineas& leidos, TPulsoFilas& pulso)
 {
     consulta.preparo({QStringLiteral("select * from ") + tabla.tabla + QStringLiteral(" where "),
                       condicion_documentos(documentos, desde, hasta, tabla.documento),
@@ -161,20 +196,65 @@ void cargo_lineas(TDocumentos& documentos, int desde, int hasta, TOrvQuery& cons
     const int concepto = posicion(consulta, tabla.concepto);
     const int importe = posicion(consulta, tabla.importe);
     const int descripcion = consulta.FieldIndex(QStringLiteral("descripcion"));
-    const Dataset& fila = *consulta.dataset();
+    Dataset& fila = *consulta.dataset();
     int actual = desde;
-    for (; !consulta.Eof(); consulta.Next()) {
+    // The documents of the code read last: [actual, siguiente).
+    int siguiente = desde;
+    for (; !fila.Eof(); fila.Next()) {
         const int codigo = fila.integerAt(documento);
-        actual = busco_documento(documentos, actual, hasta, codigo);
-        for (int i = actual; i < hasta && documentos.get_item(i)->codigo == codigo; ++i) {
-            TLineaDocumento* linea = documentos.get_item(i)->lineas.add();
-            linea->concepto = concepto >= 0 ? fila.integerAt(concepto)
-                                            : conceptos_notas.value(clave_linea(fila.integerAt(factura), fila.integerAt(renglon)));
-            linea->importe = fila.floatAt(importe);
-            linea->descripcion = fila.stringAt(descripcion);
+        if (actual == siguiente || documentos.get_item(actual)->codigo != codigo) {
+            actual = busco_documento(documentos, siguiente, hasta, codigo);
+            siguiente = actual;
+            while (siguiente < hasta && documentos.get_item(siguiente)->codigo == codigo)
+                ++siguiente;
+            for (int i = actual; i < siguiente; ++i)
+                leidos.rangos[i - leidos.primero] = {leidos.conceptos.size(), leidos.conceptos.size()};
         }
-        ritmo.pulsa();
+        if (actual == siguiente) {
+            pulso.fila();
+            continue;
+        }
+        const int concepto_linea = concepto >= 0 ? fila.integerAt(concepto)
+                                                 : conceptos_notas.value(clave_linea(fila.integerAt(factura), fila.integerAt(renglon)));
+        const double importe_linea = fila.floatAt(importe);
+        const QString descripcion_linea = fila.stringAt(descripcion);
+        for (int i = actual; i < siguiente; ++i) {
+            TLineaDocumento* linea = documentos.get_item(i)->lineas.add();
+            linea->concepto = concepto_linea;
+            linea->importe = importe_linea;
+            linea->descripcion = descripcion_linea;
+            ++leidos.rangos[i - leidos.primero].second;
+        }
+        leidos.conceptos.append(concepto_linea);
+        pulso.fila();
     }
+}
+
+// The concept of each invoice line that a note line of the documents from
+// desde up to hasta points at, in one statement; a note line pointing at none
+// takes 0.
+QHash<qint64, int> conceptos_notas(TOrvQuery& consulta, const TDocumentos& documentos, int desde, int hasta,
+                                   TPulsoFilas& pulso)
+{
+    consulta.preparo({QStringLiteral("select l.factura, l.renglon, l.concepto from C0000015 l, C0000023 n where "),
+                      QStringLiteral("l.factura=coalesce(n.factura, 0) and l.renglon=coalesce(n.ren_factura, 0)"),
+                      QStringLiteral("and ") + condicion_documentos(documentos, desde, hasta, QLatin1StringView("n.contado"))});
+    consulta.setActive(true);
+    QHash<qint64, int> conceptos;
+    if (consulta.Eof())
+        return conceptos;
+    const int factura = consulta.FieldIndex(QStringLiteral("factura"));
+    const int renglon = consulta.FieldIndex(QStringLiteral("renglon"));
+    const int concepto = consulta.FieldIndex(QStringLiteral("concepto"));
+    Dataset& fila = *consulta.dataset();
+    for (; !fila.Eof(); fila.Next()) {
+        // The first row of an invoice line wins, as in its own lookup.
+        const qint64 clave = clave_linea(fila.integerAt(factura), fila.integerAt(renglon));
+        if (!conceptos.contains(clave))
+            conceptos.insert(clave, fila.integerAt(concepto));
+        pulso.fila();
+    }
+    return conceptos;
 }
 }  // namespace
 
@@ -207,42 +287,41 @@ void TModeloLumo::recorro_documentos(int tipo_doc, TDateTime desde, TDateTime ha
                                      const TRitmo& ritmo)
 {
     ritmo.avanza(0);
+    int ultimo_avance = 0;
     const int primero = documentos.Count();
     int completos = primero;
+    TPulsoFilas pulso(ritmo);
     try {
         const QString tabla = tabla_documento(tipo_doc);
         const QStringList condiciones = condiciones_seleccion(*cons, desde, hasta);
         cons->preparo(lineas_seleccion(tabla, condiciones));
         cons->setActive(true);
+        // The customers' names, taken while each header is at hand.
+        QStringList clientes;
         if (!cons->Eof()) {
             const CamposCabecera campos(*cons, tipo_doc);
-            for (; !cons->Eof(); cons->Next()) {
+            Dataset& fila = *cons->dataset();
+            for (; !fila.Eof(); fila.Next()) {
                 TDocumento* documento = documentos.add();
                 documento->tipo_doc = tipo_doc;
-                campos.copio(*cons, *documento);
-                ritmo.pulsa();
+                campos.copio(fila, *documento);
+                clientes << documento->cliente;
+                pulso.fila();
             }
         }
         // Every header is read: they are the total the progress counts.
         const int total = documentos.Count() - primero;
+        TConceptosLineas lineas(primero, total);
         for (const auto& [inicio, fin] : tandas_lineas(documentos, primero, documentos.Count())) {
             if (tipo_doc == kFactura)
-                cargo_lineas_facturas(inicio, fin, ritmo);
+                cargo_lineas(documentos, inicio, fin, *cons1, kLineasFactura, {}, lineas, pulso);
             else
-                cargo_lineas_notas(inicio, fin, ritmo);
+                cargo_lineas(documentos, inicio, fin, *cons1, kLineasNota,
+                             conceptos_notas(*contables.cons2, documentos, inicio, fin, pulso), lineas, pulso);
         }
 
-        QStringList clientes;
-        QList<int> conceptos;
-        clientes.reserve(total);
-        for (int i = primero; i < documentos.Count(); ++i) {
-            const TDocumento* documento = documentos.get_item(i);
-            clientes << documento->cliente;
-            for (int l = 0; l < documento->lineas.Count(); ++l)
-                conceptos << documento->lineas.get_item(l)->concepto;
-        }
         const QVector<int> posiciones = codigos.leo_clientes(clientes);
-        codigos.leo_conceptos(conceptos);
+        codigos.leo_conceptos(lineas.conceptos);
 
         for (; completos < documentos.Count(); ++completos) {
             TDocumento& documento = *documentos.get_item(completos);
@@ -250,9 +329,15 @@ void TModeloLumo::recorro_documentos(int tipo_doc, TDateTime desde, TDateTime ha
             // The documents of a customer share one text of its name: less to
             // keep and to free, and the export's lookups of it stay in cache.
             documento.cliente = codigos.nombre_cliente(posicion);
-            verifico_documento(documento, codigos.cliente(posicion).codigo_contable, codigos);
-            const int leidos = completos - primero + 1;
-            ritmo.avanza(int(qint64(leidos) * 100 / total));
+            verifico_documento(documento, codigos.cliente(posicion).codigo_contable, lineas.de(completos), codigos);
+            // The bar takes each value once; the window's messages still run between them.
+            const int avance = int(qint64(completos - primero + 1) * 100 / total);
+            if (avance != ultimo_avance) {
+                ritmo.avanza(avance);
+                ultimo_avance = avance;
+            } else {
+                pulso.fila();
+            }
         }
     } catch (const std::exception&) {
         while (documentos.Count() > completos)
@@ -261,49 +346,18 @@ void TModeloLumo::recorro_documentos(int tipo_doc, TDateTime desde, TDateTime ha
     }
 }
 
-// The documents are in code order, and so are their lines: both are walked side by side.
-void TModeloLumo::cargo_lineas_facturas(int desde, int hasta, const TRitmo& ritmo)
-{
-    cargo_lineas(documentos, desde, hasta, *cons1, kLineasFactura, {}, ritmo);
-}
-
-// A note line takes the concept of the invoice line it points at (0 when there
-// is none): those concepts come first, in one statement.
-void TModeloLumo::cargo_lineas_notas(int desde, int hasta, const TRitmo& ritmo)
-{
-    contables.cons2->preparo({QStringLiteral("select l.factura, l.renglon, l.concepto from C0000015 l, C0000023 n where "),
-                    QStringLiteral("l.factura=coalesce(n.factura, 0) and l.renglon=coalesce(n.ren_factura, 0)"),
-                    QStringLiteral("and ") + condicion_documentos(documentos, desde, hasta, QLatin1StringView("n.contado"))});
-    contables.cons2->setActive(true);
-    QHash<qint64, int> conceptos;
-    if (!contables.cons2->Eof()) {
-        const int factura = contables.cons2->FieldIndex(QStringLiteral("factura"));
-        const int renglon = contables.cons2->FieldIndex(QStringLiteral("renglon"));
-        const int concepto = contables.cons2->FieldIndex(QStringLiteral("concepto"));
-        const Dataset& fila = *contables.cons2->dataset();
-        for (; !contables.cons2->Eof(); contables.cons2->Next()) {
-            // The first row of an invoice line wins, as in its own lookup.
-            const qint64 clave = clave_linea(fila.integerAt(factura), fila.integerAt(renglon));
-            if (!conceptos.contains(clave))
-                conceptos.insert(clave, fila.integerAt(concepto));
-            ritmo.pulsa();
-        }
-    }
-    cargo_lineas(documentos, desde, hasta, *cons1, kLineasNota, conceptos, ritmo);
-}
-
 // The customer's error comes before the document type's, then the lines' in
 // their order. A code is missing by the same rule the export checks, so a
 // listed document is never one the export refuses.
-void TModeloLumo::verifico_documento(TDocumento& documento, const QString& codigo_cliente, TCodigosComando& codigos)
+void TModeloLumo::verifico_documento(TDocumento& documento, const QString& codigo_cliente,
+                                     std::span<const int> conceptos, TCodigosComando& codigos)
 {
     if (falta_codigo(codigo_cliente))
         agrego_error(documento, kErrorCliente, documento.cliente);
     if (falta_codigo(codigos.codigo_externo_tipo(documento.tipo)))
         agrego_error(documento, kErrorTipoDocumento,
                      QStringLiteral("No se definio codigo contable del Documento ") + codigos.nombre_tipo(documento.tipo));
-    for (int i = 0; i < documento.lineas.Count(); ++i) {
-        const int concepto = documento.lineas.get_item(i)->concepto;
+    for (const int concepto : conceptos) {
         if (!falta_codigo(codigos.codigo_contable_concepto(concepto)))
             continue;
         const QString nombre = codigos.nombre_concepto(concepto);
