@@ -105,11 +105,17 @@ void TModeloLumo::exporto_documento(QByteArray& archivo, TDocumento* documento, 
     datos.codigo_cliente = cliente.codigo;
     agrego_cabecera(archivo, *documento, datos);
 
+    // A concept's code is looked up once for the lines in a row that name it.
+    const QString* codigo_contable = nullptr;
+    int concepto_anterior = 0;
     for (int i = 0; i < documento->lineas.Count(); ++i) {
         TLineaDocumento* linea = documento->lineas.get_item(i);
-        const QString& codigo_contable = codigos.codigo_contable_concepto(linea->concepto);
+        if (codigo_contable == nullptr || linea->concepto != concepto_anterior) {
+            concepto_anterior = linea->concepto;
+            codigo_contable = &codigos.codigo_contable_concepto(linea->concepto);
+        }
         if (linea->concepto < 0)
             linea->concepto = 0;
-        agrego_linea(archivo, *linea, codigo_contable);
+        agrego_linea(archivo, *linea, *codigo_contable);
     }
 }
