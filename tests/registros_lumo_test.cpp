@@ -157,7 +157,9 @@ TEST(RegistrosLumo, DatesAreTheDaysOfTheDateTimeValue)
 {
     std::mt19937_64 azar(7);
     std::uniform_int_distribution<int> dias(-700000, 3000000);
-    const double fracciones[] = {0, 0.25, 0.5, 0.9999999, 0.99999999999, -0.5, -0.99999999999};
+    // Times of day on either side of rounding up to the next day's midnight.
+    const double fracciones[] = {0, 0.25, 0.5, 0.9999999, 0.99999999999, -0.5, -0.99999999999,
+                                 86399999.49 / 86400000, 86399999.51 / 86400000, -86399999.51 / 86400000};
     QList<std::pair<double, int>> valores;
     for (int i = 0; i < 20000; ++i)
         for (const double fraccion : fracciones)

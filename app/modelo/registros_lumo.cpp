@@ -93,18 +93,19 @@ TFechaCivil fecha_civil(TDateTime valor)
     }
     constexpr double kMsPorDia = 86400000.0;
     const double entero = std::trunc(valor);
-    const bool dia_entero = std::llround(std::fabs(valor - entero) * kMsPorDia) >= qint64(kMsPorDia);
+    // The milliseconds, rounded half away from zero, reach a whole day.
+    const bool dia_entero = std::fabs(valor - entero) * kMsPorDia >= kMsPorDia - 0.5;
     // Days from 1 March of the year 0, counted in eras of 400 years that begin in March.
     const qint64 dias = qint64(entero) + (dia_entero ? 1 : 0) + kDiasHastaEpoca;
     const qint64 era = (dias >= 0 ? dias : dias - 146096) / 146097;
-    const qint64 dia_era = dias - era * 146097;
-    const qint64 anio_era = (dia_era - dia_era / 1460 + dia_era / 36524 - dia_era / 146096) / 365;
-    const qint64 dia_anio = dia_era - (365 * anio_era + anio_era / 4 - anio_era / 100);
-    const qint64 mes_marzo = (5 * dia_anio + 2) / 153;
+    const auto dia_era = quint32(dias - era * 146097);
+    const quint32 anio_era = (dia_era - dia_era / 1460 + dia_era / 36524 - dia_era / 146096) / 365;
+    const quint32 dia_anio = dia_era - (365 * anio_era + anio_era / 4 - anio_era / 100);
+    const quint32 mes_marzo = (5 * dia_anio + 2) / 153;
     TFechaCivil fecha;
     fecha.dia = int(dia_anio - (153 * mes_marzo + 2) / 5 + 1);
     fecha.mes = int(mes_marzo < 10 ? mes_marzo + 3 : mes_marzo - 9);
-    const qint64 anio = anio_era + era * 400 + (fecha.mes <= 2 ? 1 : 0);
+    const qint64 anio = qint64(anio_era) + era * 400 + (fecha.mes <= 2 ? 1 : 0);
     fecha.anio = int(anio <= 0 ? anio - 1 : anio);
     return fecha;
 }
