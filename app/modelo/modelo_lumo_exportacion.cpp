@@ -95,14 +95,15 @@ QStringList TModeloLumo::codigos_que_faltan(int tipo, const TDatosCliente& clien
 void TModeloLumo::exporto_documento(QByteArray& archivo, TDocumento* documento, const TDatosCliente& cliente,
                                     TCodigosComando& codigos)
 {
-    TDatosCabecera datos;
-    datos.codigo_tipo = codigos.codigo_externo_tipo(documento->tipo);
-    datos.moneda = codigos.moneda_lumo(documento->moneda);
-    datos.codigo_contable_cliente = cliente.codigo_contable;
-    datos.ciudad = cliente.ciudad;
-    datos.direccion = cliente.direccion;
-    datos.tipo_documento_cliente = cliente.tipo_documento;
-    datos.codigo_cliente = cliente.codigo;
+    const TDatosCabecera datos{
+        .codigo_tipo = codigos.codigo_externo_tipo(documento->tipo),
+        .moneda = codigos.moneda_lumo(documento->moneda),
+        .codigo_contable_cliente = cliente.codigo_contable,
+        .ciudad = cliente.ciudad,
+        .direccion = cliente.direccion,
+        .tipo_documento_cliente = cliente.tipo_documento,
+        .codigo_cliente = cliente.codigo,
+    };
     agrego_cabecera(archivo, *documento, datos);
 
     // A concept's code is looked up once for the lines in a row that name it.
