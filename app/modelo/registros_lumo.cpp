@@ -110,9 +110,12 @@ TFechaCivil fecha_civil(TDateTime valor)
     return fecha;
 }
 
-// How many of the eight UTF-16 units at c, from the first, are plain
-// Latin-1 (a blank to U+00FF, without the controls between); their bytes are
-// written to p, eight bytes always.
+// The UTF-16 units that latin1_llanos looks at together.
+constexpr qsizetype kUnidadesBloque = 8;
+
+// How many of the eight units at c, from the first, are plain Latin-1 (a
+// blank to U+00FF, without the controls between); their bytes are written to
+// p, eight bytes always. Compilers turn it into a few vector instructions.
 int latin1_llanos(const char16_t* c, char* p)
 {
     using TUnidades = std::uint16_t __attribute__((vector_size(16)));
@@ -128,7 +131,6 @@ int latin1_llanos(const char16_t* c, char* p)
         return std::countr_one(mitades[0]) / 16;
     return 4 + std::countr_one(mitades[1]) / 16;
 }
-constexpr qsizetype kUnidadesBloque = 8;
 
 // The header's closing fields, always the same: twenty empty amounts with
 // their blanks, "00" and twenty-four empty totals.
