@@ -164,8 +164,9 @@ TEST(RegistrosLumo, DatesAreTheDaysOfTheDateTimeValue)
     for (int i = 0; i < 20000; ++i)
         for (const double fraccion : fracciones)
             valores.append({dias(azar) + fraccion, i % 90});
-    // The first day of year 1 and the day before it, the last of year 9999,
-    // a term that crosses them, and values beyond a few million years.
+    // The first day of year 1, the last and the first of the year before it
+    // (-1) and the last of -2, the last of 9999 and the day after, terms that
+    // cross them, and values beyond a few million years.
     const double bordes[] = {-693593, -693594, -693959, -693960, 2958465, 2958466, -0.0, 1e9 - 1, -(1e9 - 1),
                              1e9, -1e9, 1e9 - 0.5, 1e15, -1e15};
     for (const double borde : bordes)
