@@ -1,3 +1,4 @@
+#include "AnsiCodePage.h"
 #include "DateTime.h"
 #include "ReglasTexto.h"
 #include "registros_lumo.h"
@@ -45,6 +46,54 @@ QByteArray cabecera_de(const TDocumento& documento, const TDatosCabecera& datos 
     agrego_cabecera(archivo, documento, datos);
     return archivo;
 }
+
+// A text field written one character at a time through the code page: the
+// reference for the records' own writing of runs of plain characters.
+QByteArray campo_por_caracter(const QString& texto, qsizetype ancho, bool cortado)
+{
+    QByteArray bytes;
+    for (qsizetype i = 0; i < texto.size() && (!cortado || bytes.size() < ancho); ++i) {
+        const char16_t u = texto[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < texto.size() && texto[i + 1].isLowSurrogate()) {
+            bytes += '?';
+            ++i;
+        } else if (QChar::isSurrogate(u)) {
+            bytes += '?';
+        } else if (u < 0x20 || (u >= 0x7F && u < 0xA0)) {
+            bytes += ' ';
+        } else {
+            bytes += texto_a_ansi(QString(QChar(u)));
+        }
+    }
+    return bytes.leftJustified(ancho, ' ');
+}
+
+// Every text field that the text can reach, as written and as expected:
+// cut ones of several widths, and the transport, only padded.
+void compruebo_campos(const QString& texto)
+{
+    TDocumento documento;
+    documento.cliente = texto;
+    documento.transporte = texto;
+    TDatosCabecera datos;
+    datos.moneda = texto;
+    datos.codigo_contable_cliente = texto;
+    TLineaDocumento linea;
+    linea.descripcion = texto;
+    QByteArray archivo;
+    agrego_cabecera(archivo, documento, datos);
+    const qsizetype transporte = campo_por_caracter(texto, 104, false).size();
+    ASSERT_EQ(archivo.size(), 1263 + transporte - 104 + 2);
+    agrego_linea(archivo, linea, texto);
+    const QByteArray linea_escrita = archivo.mid(1263 + transporte - 104 + 2);
+    ASSERT_EQ(linea_escrita.size(), 136 + 2);
+    EXPECT_EQ(archivo.mid(27, 3), campo_por_caracter(texto, 3, true));
+    EXPECT_EQ(archivo.mid(30, 12), campo_por_caracter(texto, 12, true));
+    EXPECT_EQ(archivo.mid(42, 31), campo_por_caracter(texto, 31, true));
+    EXPECT_EQ(archivo.mid(229, transporte), campo_por_caracter(texto, 104, false));
+    EXPECT_EQ(linea_escrita.mid(2, 12), campo_por_caracter(texto, 12, true));
+    EXPECT_EQ(linea_escrita.mid(82, 40), campo_por_caracter(texto, 40, true));
+}
 }  // namespace
 
 TEST(RegistrosLumo, AmountsAreSignedHundredThousandths)
@@ -72,7 +121,8 @@ TEST(RegistrosLumo, AmountsAgreeWithTheRulesTextSteps)
                              std::numeric_limits<double>::quiet_NaN()};
     for (int k = 0; k < 20000; ++k)
         valores << (k + 0.5) / 100000.0 << k / 100000.0 << k * 0.01 + 0.005 << (k + 0.5) * 1000.0 + 0.000005
-                << (k + 0.5) * 1e7 / 100000.0;
+                << (k + 0.5) * 1e7 / 100000.0 << (k + 0.45) / 100000.0 << k * 0.01 + 0.0045 << 1e11 + k + 0.45
+                << 1e11 + k + 0.5;
     std::mt19937_64 azar(13);
     std::uniform_real_distribution<double> mantisa(1.0, 10.0);
     std::uniform_int_distribution<int> exponente(-9, 14);
@@ -107,23 +157,37 @@ TEST(RegistrosLumo, DatesAreTheDaysOfTheDateTimeValue)
 {
     std::mt19937_64 azar(7);
     std::uniform_int_distribution<int> dias(-700000, 3000000);
-    const double fracciones[] = {0, 0.25, 0.5, 0.9999999, 0.99999999999, -0.5, -0.99999999999};
-    int distintos = 0;
+    // Times of day on either side of rounding up to the next day's midnight.
+    const double fracciones[] = {0, 0.25, 0.5, 0.9999999, 0.99999999999, -0.5, -0.99999999999,
+                                 86399999.49 / 86400000, 86399999.51 / 86400000, -86399999.51 / 86400000};
+    QList<std::pair<double, int>> valores;
     for (int i = 0; i < 20000; ++i)
-        for (const double fraccion : fracciones) {
-            TDocumento documento;
-            documento.fecha = dias(azar) + fraccion;
-            documento.plazo = i % 90;
-            const QByteArray cabecera = cabecera_de(documento);
-            const QByteArray fecha = FormatDateTime(QStringLiteral("yyyyMMdd"), documento.fecha).toLatin1();
-            const QByteArray vencimiento =
-                FormatDateTime(QStringLiteral("yyyyMMdd"), documento.fecha + documento.plazo).toLatin1();
-            if ((cabecera.mid(1, fecha.size()) != fecha
-                 || cabecera.mid(200 + fecha.size() - 8, 2 * vencimiento.size()) != vencimiento + vencimiento)
-                && ++distintos <= 10)
-                ADD_FAILURE() << std::setprecision(17) << documento.fecha << ": " << cabecera.left(20).constData()
-                              << " != " << fecha.constData();
-        }
+        for (const double fraccion : fracciones)
+            valores.append({dias(azar) + fraccion, i % 90});
+    // The first day of year 1, the last and the first of the year before it
+    // (-1) and the last of -2, the last of 9999 and the day after, terms that
+    // cross them, and values beyond a few million years.
+    const double bordes[] = {-693593, -693594, -693959, -693960, 2958465, 2958466, -0.0, 1e9 - 1, -(1e9 - 1),
+                             1e9, -1e9, 1e9 - 0.5, 1e15, -1e15};
+    for (const double borde : bordes)
+        for (const double fraccion : fracciones)
+            for (const int plazo : {0, 1, -1, 366, 2147483647})
+                valores.append({borde + fraccion, plazo});
+    int distintos = 0;
+    for (const auto& [valor, plazo] : valores) {
+        TDocumento documento;
+        documento.fecha = valor;
+        documento.plazo = plazo;
+        const QByteArray cabecera = cabecera_de(documento);
+        const QByteArray fecha = FormatDateTime(QStringLiteral("yyyyMMdd"), documento.fecha).toLatin1();
+        const QByteArray vencimiento =
+            FormatDateTime(QStringLiteral("yyyyMMdd"), documento.fecha + documento.plazo).toLatin1();
+        if ((cabecera.mid(1, fecha.size()) != fecha
+             || cabecera.mid(200 + fecha.size() - 8, 2 * vencimiento.size()) != vencimiento + vencimiento)
+            && ++distintos <= 10)
+            ADD_FAILURE() << std::setprecision(17) << documento.fecha << " + " << plazo << ": "
+                          << cabecera.left(20).constData() << " != " << fecha.constData();
+    }
     EXPECT_EQ(distintos, 0);
 }
 
@@ -169,8 +233,8 @@ TEST(RegistrosLumo, WideFieldsMoveTheLaterOnesAndLongTextsAreCut)
     documento.fecha = EncodeDate(2024, 1, 15);
     documento.plazo = 30;
     TDatosCabecera datos;
-    datos.codigo_tipo = QStringLiteral("FA");
-    datos.moneda = QStringLiteral("UYU");
+    datos.codigo_tipo = u"FA";
+    datos.moneda = u"UYU";
     const QByteArray cabecera = cabecera_de(documento, datos);
     EXPECT_EQ(cabecera.size(), 1263 + 1 + 6 + 2);
     EXPECT_EQ(cabecera.left(22), QByteArray("C20240115FA    1234567"));
@@ -272,4 +336,52 @@ TEST(RegistrosLumo, ACharacterOutsideTheBasicPlaneIsNeverCutInHalf)
         EXPECT_EQ(cabecera_de(TDocumento(), datos).mid(27, 3), esperado) << texto.toStdString();
         EXPECT_EQ(texto_fijo(texto, 3).toUcs4().size(), 3) << texto.toStdString();
     }
+}
+
+// Plain characters are written a block at a time: whatever falls on a
+// block's edge or the field's width must come out as one at a time.
+TEST(RegistrosLumo, TextFieldsAreWrittenAsCharacterByCharacter)
+{
+    const QString pares = QStringLiteral("\U0001F600");
+    const QString casos[] = {
+        QString(),
+        QString(12, QLatin1Char('A')),
+        QString(11, QLatin1Char('A')),
+        QString(40, QLatin1Char('B')),
+        QString(41, QLatin1Char('B')),
+        QString(130, QLatin1Char('C')),
+        QStringLiteral("ABCDEFG\tHIJKLMNOP"),
+        QStringLiteral("ABCDEFGH\nIJKLMNOP"),
+        QStringLiteral("ABCDEFGHIJKLMNO\u007F"),
+        QStringLiteral("ABCDEFG") + pares + QStringLiteral("HIJKLMNOPQ"),
+        QString(11, QLatin1Char('D')) + pares + QStringLiteral("E"),
+        QString(39, QLatin1Char('D')) + pares + QStringLiteral("E"),
+        QString(30, QLatin1Char('D')) + pares + pares + pares,
+        QStringLiteral("ABCDEFG") + QChar(0xD800) + QStringLiteral("HIJKLMNOP") + QChar(0xDC00) + QStringLiteral("Q"),
+        QStringLiteral("Ñandú árbol ÿ \u00A0\u00AD çà ÉÓÚ ñandú ÁRBOL"),
+        QStringLiteral("\u001F\u0020\u007E\u007F\u0080\u009F\u00A0\u00FF\u0100ABCDEFGHIJ"),
+        QStringLiteral("TOTAL 100\u20AC \u0152uvre\u2122 \u201Ccita\u201D \u0416 fin de texto largo"),
+    };
+    for (const QString& texto : casos) {
+        SCOPED_TRACE(texto.toStdString());
+        compruebo_campos(texto);
+    }
+
+    // Texts of every length up to past the widest field, drawn from plain
+    // characters with the odd one of each kind among them.
+    const char16_t unidades[] = {u'A', u'z', u' ', u'~', 0x00E9, 0x00FF, 0x00A0, 0x0009, 0x007F, 0x0085,
+                                 0x20AC, 0x0416, 0xD83D, 0xDE00, 0xFFFD};
+    std::mt19937_64 azar(21);
+    std::uniform_int_distribution<int> rara(0, 9);
+    std::uniform_int_distribution<int> cual(0, int(std::size(unidades)) - 1);
+    for (int largo = 0; largo <= 130; ++largo)
+        for (int vuelta = 0; vuelta < 20; ++vuelta) {
+            QString texto;
+            for (int i = 0; i < largo; ++i)
+                texto += QChar(rara(azar) == 0 ? unidades[cual(azar)] : char16_t(u'a' + i % 26));
+            SCOPED_TRACE(texto.toStdString());
+            compruebo_campos(texto);
+            if (HasFailure())
+                return;
+        }
 }

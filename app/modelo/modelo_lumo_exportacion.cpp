@@ -111,21 +111,28 @@ QStringList TModeloLumo::codigos_que_faltan(const TDocumento& documento, const T
 void TModeloLumo::exporto_documento(QByteArray& archivo, TDocumento* documento, const TDatosCliente& cliente,
                                     TCodigosComando& codigos)
 {
-    TDatosCabecera datos;
-    datos.codigo_tipo = codigos.codigo_externo_tipo(documento->tipo);
-    datos.moneda = codigos.moneda_lumo(documento->moneda);
-    datos.codigo_contable_cliente = cliente.codigo_contable;
-    datos.ciudad = cliente.ciudad;
-    datos.direccion = cliente.direccion;
-    datos.tipo_documento_cliente = cliente.tipo_documento;
-    datos.codigo_cliente = cliente.codigo;
+    const TDatosCabecera datos{
+        .codigo_tipo = codigos.codigo_externo_tipo(documento->tipo),
+        .moneda = codigos.moneda_lumo(documento->moneda),
+        .codigo_contable_cliente = cliente.codigo_contable,
+        .ciudad = cliente.ciudad,
+        .direccion = cliente.direccion,
+        .tipo_documento_cliente = cliente.tipo_documento,
+        .codigo_cliente = cliente.codigo,
+    };
     agrego_cabecera(archivo, *documento, datos);
 
+    // A concept's code is looked up once for the lines in a row that name it.
+    const QString* codigo_contable = nullptr;
+    int concepto_anterior = 0;
     for (int i = 0; i < documento->lineas.Count(); ++i) {
         TLineaDocumento* linea = documento->lineas.get_item(i);
-        const QString& codigo_contable = codigos.codigo_contable_concepto(linea->concepto);
+        if (codigo_contable == nullptr || linea->concepto != concepto_anterior) {
+            concepto_anterior = linea->concepto;
+            codigo_contable = &codigos.codigo_contable_concepto(linea->concepto);
+        }
         if (linea->concepto < 0)
             linea->concepto = 0;
-        agrego_linea(archivo, *linea, codigo_contable);
+        agrego_linea(archivo, *linea, *codigo_contable);
     }
 }

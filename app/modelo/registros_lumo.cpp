@@ -4,10 +4,10 @@
 #include "DateTime.h"
 #include "ReglasTexto.h"
 
-#include <QDateTime>
-
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,10 +28,8 @@ constexpr long double kTopeImporteExacto = 1e17L;
 // go up. Going through the nearest long double of N / 10^q, as the text steps
 // do, cannot move that last rounding: the gap to a half is at least 10^-q,
 // far wider than that long double's error.
-quint64 producto_redondeado(long double producto)
+quint64 producto_redondeado_exacto(long double producto)
 {
-    if (producto < 0.25L)
-        return 0;
     int exponente = 0;
     const long double mantisa = std::frexp(producto, &exponente);
     const unsigned __int128 m = static_cast<quint64>(std::ldexp(mantisa, 64));
@@ -50,6 +48,88 @@ quint64 producto_redondeado(long double producto)
     if (resto > mitad || (resto == mitad && (n & 1)))
         ++n;
     return quint64((n + potencia / 2) / potencia);
+}
+
+// The answer is the whole part or the next integer: the next one when the 18
+// digits reach the half. Below the cap the whole part has at most 17 digits,
+// so at least one decimal is kept and the half is one of the values the 18
+// digits can take: a fraction from the half up always reaches it, and one
+// below 0.45 never does (it lies nearer a value below the half, at most 0.05
+// away). Only fractions between need the exact steps.
+quint64 producto_redondeado(long double producto)
+{
+    if (producto < 0.25L)
+        return 0;
+    const quint64 entero = quint64(producto);
+    const long double fraccion = producto - static_cast<long double>(entero);
+    if (fraccion >= 0.5L)
+        return entero + 1;
+    if (fraccion < 0.45L)
+        return entero;
+    return producto_redondeado_exacto(producto);
+}
+
+// The calendar date of a date-time value, as QtFromDateTime reads it: the
+// whole days from 30 December 1899, one more when the time of day rounds to a
+// whole day of milliseconds; proleptic Gregorian without a year 0 (the year
+// before 1 is -1).
+struct TFechaCivil {
+    int anio = 0;
+    int mes = 0;
+    int dia = 0;
+};
+
+// Beyond this many days (a few million years) or for NaN, QDateTime works it out.
+constexpr double kTopeDiasCiviles = 1e9;
+// From 1 March of the year 0 to 30 December 1899.
+constexpr qint64 kDiasHastaEpoca = 693899;
+
+TFechaCivil fecha_civil(TDateTime valor)
+{
+    if (!(std::fabs(valor) < kTopeDiasCiviles)) {
+        TFechaCivil fecha;
+        QtFromDateTime(valor).date().getDate(&fecha.anio, &fecha.mes, &fecha.dia);
+        return fecha;
+    }
+    constexpr double kMsPorDia = 86400000.0;
+    const double entero = std::trunc(valor);
+    // The milliseconds, rounded half away from zero, reach a whole day.
+    const bool dia_entero = std::fabs(valor - entero) * kMsPorDia >= kMsPorDia - 0.5;
+    // Days from 1 March of the year 0, counted in eras of 400 years that begin in March.
+    const qint64 dias = qint64(entero) + (dia_entero ? 1 : 0) + kDiasHastaEpoca;
+    const qint64 era = (dias >= 0 ? dias : dias - 146096) / 146097;
+    const auto dia_era = quint32(dias - era * 146097);
+    const quint32 anio_era = (dia_era - dia_era / 1460 + dia_era / 36524 - dia_era / 146096) / 365;
+    const quint32 dia_anio = dia_era - (365 * anio_era + anio_era / 4 - anio_era / 100);
+    const quint32 mes_marzo = (5 * dia_anio + 2) / 153;
+    TFechaCivil fecha;
+    fecha.dia = int(dia_anio - (153 * mes_marzo + 2) / 5 + 1);
+    fecha.mes = int(mes_marzo < 10 ? mes_marzo + 3 : mes_marzo - 9);
+    const qint64 anio = qint64(anio_era) + era * 400 + (fecha.mes <= 2 ? 1 : 0);
+    fecha.anio = int(anio <= 0 ? anio - 1 : anio);
+    return fecha;
+}
+
+// The UTF-16 units that latin1_llanos looks at together.
+constexpr qsizetype kUnidadesBloque = 8;
+
+// How many of the eight units at c, from the first, are plain Latin-1 (a
+// blank to U+00FF, without the controls between); their bytes are written to
+// p, eight bytes always. Compilers turn it into a few vector instructions.
+int latin1_llanos(const char16_t* c, char* p)
+{
+    using TUnidades = std::uint16_t __attribute__((vector_size(16)));
+    using TBytes = std::uint8_t __attribute__((vector_size(8)));
+    TUnidades unidades;
+    std::memcpy(&unidades, c, sizeof unidades);
+    const auto llano = ((unidades - 0x20) < 0x5F) | ((unidades - 0xA0) < 0x60);
+    const TBytes bytes = __builtin_convertvector(unidades, TBytes);
+    std::memcpy(p, &bytes, sizeof bytes);
+    std::uint64_t mitades[2];
+    std::memcpy(mitades, &llano, sizeof mitades);
+    if (mitades[0] != ~std::uint64_t(0))
+        return std::countr_one(mitades[0]) / 16;
+    return 4 + std::countr_one(mitades[1]) / 16;
 }
 
 // The header's closing fields, always the same: twenty empty amounts with
@@ -134,16 +214,13 @@ public:
     // "yyyyMMdd" of the date-time value.
     void fecha(TDateTime valor)
     {
-        int anio = 0;
-        int mes = 0;
-        int dia = 0;
-        QtFromDateTime(valor).date().getDate(&anio, &mes, &dia);
+        const TFechaCivil fecha = fecha_civil(valor);
         // A year before 1 keeps its sign ahead of the zeros, as dates are formatted.
-        if (anio < 0)
+        if (fecha.anio < 0)
             *p_++ = '-';
-        numero(std::abs(anio), anio < 0 ? 3 : 4);
-        numero(mes, 2);
-        numero(dia, 2);
+        numero(std::abs(fecha.anio), fecha.anio < 0 ? 3 : 4);
+        numero(fecha.mes, 2);
+        numero(fecha.dia, 2);
     }
 
     // The same date twice, worked out once.
@@ -186,22 +263,41 @@ public:
     {
         const char16_t* c = texto.utf16();
         const char16_t* const fin = c + texto.size();
+        const qsizetype limite = cortado ? ancho : texto.size();
         qsizetype caracteres = 0;
-        for (; c != fin && (caracteres < ancho || !cortado); ++c, ++caracteres) {
-            const char16_t u = *c;
-            if (u < 0x20 || (u >= 0x7F && u < 0xA0))
-                *p_++ = ' ';
-            else if (u < 0x100)
-                *p_++ = char(u);  // Latin-1's upper half is the code page's own
-            else
-                caracter_ansi(c, fin);
+        while (c != fin && caracteres < limite) {
+            // A block at a time while the field has room for all of it, since
+            // the whole block's bytes are stored.
+            if (fin - c >= kUnidadesBloque && limite - caracteres >= kUnidadesBloque) {
+                const int llanos = latin1_llanos(c, p_);
+                c += llanos;
+                p_ += llanos;
+                caracteres += llanos;
+                if (llanos == kUnidadesBloque)
+                    continue;
+            }
+            caracter(c, fin);
+            ++caracteres;
         }
         if (caracteres < ancho)
             blancos(ancho - caracteres);
     }
 
 private:
-    // One character past Latin-1, its surrogate pair taken whole.
+    // One character, its surrogate pair taken whole.
+    void caracter(const char16_t*& c, const char16_t* fin)
+    {
+        const char16_t u = *c;
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0))
+            *p_++ = ' ';
+        else if (u < 0x100)
+            *p_++ = char(u);  // Latin-1's upper half is the code page's own
+        else
+            caracter_ansi(c, fin);
+        ++c;
+    }
+
+    // One character past Latin-1.
     void caracter_ansi(const char16_t*& c, const char16_t* fin)
     {
         const bool par = QChar::isHighSurrogate(*c) && c + 1 != fin && QChar::isLowSurrogate(c[1]);

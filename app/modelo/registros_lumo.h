@@ -7,15 +7,16 @@
 #include <QByteArray>
 #include <QString>
 
-// The codes of a document's header, each already of its field's width.
+// The codes of a document's header, each already of its field's width. They
+// are views of the texts the caller holds while the header is written.
 struct TDatosCabecera {
-    QString codigo_tipo;             // document type's external code
-    QString moneda;                  // currency's Lumo code, 3
-    QString codigo_contable_cliente; // 12
-    QString ciudad;                  // 20
-    QString direccion;               // 30
-    QString tipo_documento_cliente;  // 3
-    QString codigo_cliente;          // 12
+    QStringView codigo_tipo;             // document type's external code
+    QStringView moneda;                  // currency's Lumo code, 3
+    QStringView codigo_contable_cliente; // 12
+    QStringView ciudad;                  // 20
+    QStringView direccion;               // 30
+    QStringView tipo_documento_cliente;  // 3
+    QStringView codigo_cliente;          // 12
 };
 
 // Each appends its record to the file's bytes, followed by CR LF.
