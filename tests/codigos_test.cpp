@@ -160,6 +160,23 @@ TEST_F(Codigos, ACommandReadsItsConceptsInSetsAsTheirLookupsWould)
     }
 }
 
+// The export's records are written on a thread of their own: once the
+// command closes its reading, a code it did not read raises, never reads.
+TEST_F(Codigos, AClosedCommandAnswersWhatItReadAndReadsNothingMore)
+{
+    TCodigosComando codigos = modelo->codigos_comando(TCodigosComando::Clientes::SoloCodigo);
+    codigos.leo_conceptos({10});
+    const QString leido = codigos.codigo_contable_concepto(10);
+    codigos.cierro_lectura();
+
+    const quint64 antes = TOrvQuery::sentencias_enviadas();
+    EXPECT_EQ(codigos.codigo_contable_concepto(10), leido);
+    EXPECT_THROW(codigos.codigo_contable_concepto(11), std::logic_error);
+    EXPECT_THROW(codigos.moneda_lumo(858), std::logic_error);
+    EXPECT_THROW(codigos.codigo_externo_tipo(901), std::logic_error);
+    EXPECT_EQ(TOrvQuery::sentencias_enviadas(), antes);
+}
+
 TEST_F(Codigos, ConceptLookups)
 {
     EXPECT_EQ(contables().doy_codigo_contable_concepto(10), QStringLiteral("7.1         "));

@@ -9,6 +9,8 @@
 
 #include <QSet>
 
+#include <stdexcept>
+
 namespace {
 // Names per statement: each row of the set is compared with the names until
 // one matches, so a longer set costs more per row; and the names read one
@@ -16,12 +18,15 @@ namespace {
 constexpr qsizetype kClientesPorSentencia = 250;
 constexpr qsizetype kConceptosPorSentencia = 1000;
 
+// The answer read before; once the reading is closed, nothing is read.
 template <class Clave, class Leo>
-const QString& recuerdo(QHash<Clave, QString>& tabla, const Clave& clave, Leo&& leo)
+const QString& recuerdo(QHash<Clave, QString>& tabla, const Clave& clave, bool cerrado, Leo&& leo)
 {
     const auto encontrado = tabla.constFind(clave);
     if (encontrado != tabla.constEnd())
         return *encontrado;
+    if (cerrado)
+        throw std::logic_error("A code was looked up after the command closed its reading");
     return *tabla.insert(clave, leo());
 }
 }  // namespace
@@ -234,35 +239,42 @@ void TCodigosComando::leo_tanda_conceptos(const QList<int>& conceptos)
 
 const QString& TCodigosComando::codigo_tipo_documento(int tipo)
 {
-    return recuerdo(tipos_documento_, tipo, [&] { return contables_.doy_codigo_tipo_documento(tipo); });
+    return recuerdo(tipos_documento_, tipo, lectura_cerrada_,
+                    [&] { return contables_.doy_codigo_tipo_documento(tipo); });
 }
 
 const QString& TCodigosComando::codigo_contable_concepto(int concepto)
 {
-    return recuerdo(codigos_concepto_, concepto, [&] { return contables_.doy_codigo_contable_concepto(concepto); });
+    return recuerdo(codigos_concepto_, concepto, lectura_cerrada_,
+                    [&] { return contables_.doy_codigo_contable_concepto(concepto); });
 }
 
 const QString& TCodigosComando::nombre_concepto(int concepto)
 {
-    return recuerdo(nombres_concepto_, concepto, [&] { return contables_.doy_nombre_concepto(concepto); });
+    return recuerdo(nombres_concepto_, concepto, lectura_cerrada_,
+                    [&] { return contables_.doy_nombre_concepto(concepto); });
 }
 
 const QString& TCodigosComando::codigo_externo_tipo(int tipo)
 {
-    return recuerdo(codigos_tipo_, tipo, [&] { return modulo_impresoras_.doy_codigo_externo_por_tipo(tipo); });
+    return recuerdo(codigos_tipo_, tipo, lectura_cerrada_,
+                    [&] { return modulo_impresoras_.doy_codigo_externo_por_tipo(tipo); });
 }
 
 const QString& TCodigosComando::nombre_tipo(int tipo)
 {
-    return recuerdo(nombres_tipo_, tipo, [&] { return modulo_impresoras_.doy_nombre_por_tipo(tipo); });
+    return recuerdo(nombres_tipo_, tipo, lectura_cerrada_,
+                    [&] { return modulo_impresoras_.doy_nombre_por_tipo(tipo); });
 }
 
 const QString& TCodigosComando::moneda_lumo(int moneda)
 {
-    return recuerdo(monedas_, moneda, [&] { return contables_.doy_moneda_lumo(moneda); });
+    return recuerdo(monedas_, moneda, lectura_cerrada_,
+                    [&] { return contables_.doy_moneda_lumo(moneda); });
 }
 
 const QString& TCodigosComando::nombre_moneda(int moneda)
 {
-    return recuerdo(nombres_moneda_, moneda, [&] { return modulo_monedas_.doy_nombre(moneda); });
+    return recuerdo(nombres_moneda_, moneda, lectura_cerrada_,
+                    [&] { return modulo_monedas_.doy_nombre(moneda); });
 }

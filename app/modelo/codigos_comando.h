@@ -44,6 +44,10 @@ public:
     // Reads the codes and names of these concepts that were not read yet.
     void leo_conceptos(const QList<int>& conceptos);
 
+    // From here on every answer comes from what was read: a code not read yet
+    // raises instead, so that the answers can be taken on another thread.
+    void cierro_lectura() { lectura_cerrada_ = true; }
+
     // Each answer stands until the next code of its kind is read.
     const QString& codigo_contable_concepto(int concepto);
     const QString& nombre_concepto(int concepto);
@@ -84,4 +88,5 @@ private:
     QHash<int, QString> monedas_;
     QHash<int, QString> nombres_moneda_;
     QHash<int, QString> tipos_documento_;
+    bool lectura_cerrada_ = false;
 };

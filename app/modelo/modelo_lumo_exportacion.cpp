@@ -41,7 +41,9 @@ TResultadoExportacion TModeloLumo::exporto(const QVector<TDocumento*>& exportado
     for (const TDocumento* documento : exportados)
         marcas.append({documento->tipo_doc, documento->codigo, std::nullopt});
     TExportacion exportacion = this->exportacion([&ritmo] { ritmo.pulsa(); });
-    // Every code the records take was read above.
+    // Every code the records take was read above; they are written on a
+    // thread of their own, which must not read the database.
+    codigos.cierro_lectura();
     const auto escribo = [&](const std::function<void(const QByteArray&)>& agrego) {
         for (qsizetype i = 0; i < exportados.size(); ++i) {
             exporto_documento(archivo, exportados[i], codigos.cliente(clientes[i]), codigos);
