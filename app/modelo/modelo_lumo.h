@@ -94,11 +94,21 @@ private:
                             TCodigosComando& codigos);
     void agrego_error(TDocumento& documento, int tipo, const QString& nombre);
 
-    // Reads the customers and concepts of the export; each document's customer position.
-    QVector<int> leo_codigos_exportacion(const QVector<TDocumento*>& exportados, TCodigosComando& codigos);
-    // What of the document has a blank accounting code ("cliente", "tipo de
-    // documento", "concepto N"); cliente is its customer.
-    QStringList codigos_que_faltan(const TDocumento& documento, const TDatosCliente& cliente, TCodigosComando& codigos);
+    // What the export checks of each document, taken in one walk over the
+    // documents and their lines, so that the check walks none of them again.
+    struct TExportados {
+        QVector<int> clientes;             // each document's customer position
+        QList<int> conceptos;              // the lines' concepts, document after document
+        QVector<qsizetype> fin_conceptos;  // where each document's concepts end
+        std::span<const int> conceptos_de(qsizetype documento) const;
+    };
+    // Reads the customers and concepts of the export.
+    TExportados leo_codigos_exportacion(const QVector<TDocumento*>& exportados, TCodigosComando& codigos);
+    // What of a document of type tipo, whose customer is cliente and whose lines
+    // have these concepts, has a blank accounting code ("cliente", "tipo de
+    // documento", "concepto N").
+    QStringList codigos_que_faltan(int tipo, const TDatosCliente& cliente, std::span<const int> conceptos,
+                                   TCodigosComando& codigos);
     // Appends the document's header and line records to archivo; cliente is its customer.
     void exporto_documento(QByteArray& archivo, TDocumento* documento, const TDatosCliente& cliente,
                            TCodigosComando& codigos);

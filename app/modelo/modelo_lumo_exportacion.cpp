@@ -8,7 +8,6 @@
 
 #include <QHash>
 #include <QScopeGuard>
-#include <QSet>
 
 namespace {
 // The records reach the file in pieces of about this many bytes, so that the
@@ -20,14 +19,16 @@ TResultadoExportacion TModeloLumo::exporto(const QVector<TDocumento*>& exportado
                                            QByteArray& archivo, int marca, const TRitmo& ritmo)
 {
     TCodigosComando codigos = codigos_comando(TCodigosComando::Clientes::Completos);
-    const QVector<int> clientes = leo_codigos_exportacion(exportados, codigos);
+    const TExportados leidos = leo_codigos_exportacion(exportados, codigos);
+    const QVector<int>& clientes = leidos.clientes;
     // A code may have been emptied since the search: every code is checked
     // before anything is written.
     QStringList sin_codigo;
     for (qsizetype i = 0; i < exportados.size(); ++i) {
         // Read here too, so that writing the records reads nothing.
         codigos.moneda_lumo(exportados[i]->moneda);
-        const QStringList faltan = codigos_que_faltan(*exportados[i], codigos.cliente(clientes[i]), codigos);
+        const QStringList faltan =
+            codigos_que_faltan(exportados[i]->tipo, codigos.cliente(clientes[i]), leidos.conceptos_de(i), codigos);
         if (!faltan.isEmpty())
             sin_codigo << codigos.nombre_tipo(exportados[i]->tipo) + QLatin1Char(' ') + exportados[i]->numero
                               + QStringLiteral(" (") + faltan.join(QStringLiteral(", ")) + QLatin1Char(')');
@@ -59,16 +60,17 @@ TResultadoExportacion TModeloLumo::exporto(const QVector<TDocumento*>& exportado
     return exportacion.exporto(directorio, escribo, marcas, marca);
 }
 
-// The customers and concepts of the export are read in sets; each document's
-// customer position. The documents of a customer share the search's text of
-// its name, so they are told apart by that text before any name is compared.
-QVector<int> TModeloLumo::leo_codigos_exportacion(const QVector<TDocumento*>& exportados, TCodigosComando& codigos)
+// The customers and concepts of the export are read in sets. The documents of
+// a customer share the search's text of its name, so they are told apart by
+// that text before any name is compared.
+TModeloLumo::TExportados TModeloLumo::leo_codigos_exportacion(const QVector<TDocumento*>& exportados,
+                                                              TCodigosComando& codigos)
 {
     QHash<std::pair<const QChar*, qsizetype>, qsizetype> por_texto;
     QStringList nombres;
     QVector<qsizetype> nombre_de(exportados.size());
-    QSet<int> vistos;
-    QList<int> conceptos;
+    TExportados leidos;
+    leidos.fin_conceptos.reserve(exportados.size());
     for (qsizetype i = 0; i < exportados.size(); ++i) {
         const TDocumento& documento = *exportados[i];
         const std::pair<const QChar*, qsizetype> texto{documento.cliente.constData(), documento.cliente.size()};
@@ -78,35 +80,35 @@ QVector<int> TModeloLumo::leo_codigos_exportacion(const QVector<TDocumento*>& ex
             nombres << documento.cliente;
         }
         nombre_de[i] = *visto;
-        for (int l = 0; l < documento.lineas.Count(); ++l) {
-            const int concepto = documento.lineas.get_item(l)->concepto;
-            if (!vistos.contains(concepto)) {
-                vistos.insert(concepto);
-                conceptos << concepto;
-            }
-        }
+        for (int l = 0; l < documento.lineas.Count(); ++l)
+            leidos.conceptos << documento.lineas.get_item(l)->concepto;
+        leidos.fin_conceptos << leidos.conceptos.size();
     }
     const QVector<int> posiciones = codigos.leo_clientes(nombres);
-    codigos.leo_conceptos(conceptos);
-    QVector<int> clientes(exportados.size());
+    codigos.leo_conceptos(leidos.conceptos);
+    leidos.clientes.resize(exportados.size());
     for (qsizetype i = 0; i < exportados.size(); ++i)
-        clientes[i] = posiciones[nombre_de[i]];
-    return clientes;
+        leidos.clientes[i] = posiciones[nombre_de[i]];
+    return leidos;
 }
 
-QStringList TModeloLumo::codigos_que_faltan(const TDocumento& documento, const TDatosCliente& cliente,
+std::span<const int> TModeloLumo::TExportados::conceptos_de(qsizetype documento) const
+{
+    const qsizetype desde = documento == 0 ? 0 : fin_conceptos[documento - 1];
+    return {conceptos.constData() + desde, std::size_t(fin_conceptos[documento] - desde)};
+}
+
+QStringList TModeloLumo::codigos_que_faltan(int tipo, const TDatosCliente& cliente, std::span<const int> conceptos,
                                             TCodigosComando& codigos)
 {
     QStringList faltan;
     if (falta_codigo(cliente.codigo_contable))
         faltan << QStringLiteral("cliente");
-    if (falta_codigo(codigos.codigo_externo_tipo(documento.tipo)))
+    if (falta_codigo(codigos.codigo_externo_tipo(tipo)))
         faltan << QStringLiteral("tipo de documento");
-    for (int l = 0; l < documento.lineas.Count(); ++l) {
-        const int concepto = documento.lineas.get_item(l)->concepto;
+    for (const int concepto : conceptos)
         if (falta_codigo(codigos.codigo_contable_concepto(concepto)))
             faltan << QStringLiteral("concepto ") + QString::number(concepto);
-    }
     return faltan;
 }
 
