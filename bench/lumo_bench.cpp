@@ -226,11 +226,21 @@ std::optional<Corrida> corro(TForm1& ventana, TOrvQuery& carga, DialogosBench& d
     reinicio_memoria_maxima();
     ventana.findChild<QLineEdit*>(QStringLiteral("desde"))->setText(kDesde);
     ventana.findChild<QLineEdit*>(QStringLiteral("hasta"))->setText(kHasta);
-    corrida.busqueda = mido(del_programa, [&] { ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->click(); });
-    corrida.relleno = mido(del_programa, [&] { ventana.muestro_documentos(); });
+    // A step's list is laid out and painted at the event loop's next turn,
+    // which belongs to the step.
+    corrida.busqueda = mido(del_programa, [&] {
+        ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->click();
+        QCoreApplication::processEvents();
+    });
+    corrida.relleno = mido(del_programa, [&] {
+        ventana.muestro_documentos();
+        QCoreApplication::processEvents();
+    });
     // The export takes the documents it marks out of the collection.
     corrida.documentos = ventana.modelo->documentos.Count();
+    // The user's ticks are on the screen before the click.
     marco_todas(ventana);
+    QCoreApplication::processEvents();
     graba_entero(QStringLiteral("ID_EXPORTACION"), numero);
     dialogos.ultimo.clear();
     corrida.exportacion =
