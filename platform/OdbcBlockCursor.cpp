@@ -134,30 +134,36 @@ void OdbcBlockCursor::giveBackRoom(Room room)
                                     [](const Room& a, const Room& b) { return a.size < b.size; }));
 }
 
-bool OdbcBlockCursor::prepare(const QString& text)
+OdbcBlockCursor::Run OdbcBlockCursor::run(const QString& text)
 {
     if (statement_ == SQL_NULL_HSTMT)
-        return false;
+        return Run::Failed;
     close();
     SQLFreeStmt(statement_, SQL_UNBIND);
     defs_.clear();
     columns_.clear();
     giveBackRoom(std::move(room_));
     room_ = {};
-    if (!SQL_SUCCEEDED(SQLPrepareW(statement_, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(text.utf16())),
-                                   SQLINTEGER(text.size()))))
-        return false;
-    if (!describe())
-        return false;
+    const SQLRETURN result = SQLExecDirectW(
+        statement_, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(text.utf16())), SQLINTEGER(text.size()));
+    if (!SQL_SUCCEEDED(result) && result != SQL_NO_DATA)
+        return Run::Failed;
+    open_ = true;
+    SQLSMALLINT count = 0;
+    if (!SQL_SUCCEEDED(SQLNumResultCols(statement_, &count)) || count <= 0) {
+        close();
+        return Run::NoRows;
+    }
+    if (!describe(count)) {
+        close();
+        return Run::Unbound;
+    }
     bind();
-    return true;
+    return Run::InBlocks;
 }
 
-bool OdbcBlockCursor::describe()
+bool OdbcBlockCursor::describe(SQLSMALLINT count)
 {
-    SQLSMALLINT count = 0;
-    if (!SQL_SUCCEEDED(SQLNumResultCols(statement_, &count)) || count <= 0)
-        return false;
     for (SQLUSMALLINT i = 1; i <= SQLUSMALLINT(count); ++i) {
         SQLWCHAR name[256];
         SQLSMALLINT nameLength = 0;
@@ -230,19 +236,6 @@ void OdbcBlockCursor::bind()
                                       column.lengths)))
             throw EDatabaseError(sqlErrorText(error(QStringLiteral("Unable to bind column"))));
     }
-}
-
-bool OdbcBlockCursor::execute()
-{
-    const SQLRETURN result = SQLExecute(statement_);
-    if (!SQL_SUCCEEDED(result) && result != SQL_NO_DATA) {
-        lastError_ = error(QStringLiteral("Unable to execute statement"));
-        return false;
-    }
-    open_ = true;
-    fetched_ = 0;
-    row_ = 0;
-    return true;
 }
 
 bool OdbcBlockCursor::next()

@@ -27,14 +27,18 @@ public:
     OdbcBlockCursor(const OdbcBlockCursor&) = delete;
     OdbcBlockCursor& operator=(const OdbcBlockCursor&) = delete;
 
-    // Prepares a statement that returns rows and binds its columns. False, with
-    // nothing run, when the statement does not prepare or a column cannot be
-    // bound (long texts, binary data): the caller then runs it its usual way.
-    bool prepare(const QString& text);
+    // What became of a statement given to run.
+    enum class Run {
+        InBlocks,  // it ran; its rows are read here, in blocks
+        Failed,    // it did not run
+        NoRows,    // it ran and returns no rows
+        Unbound,   // it ran, but a column cannot be bound (long texts, binary data)
+    };
+    // Sends and runs the statement in one call, then binds its columns. A
+    // statement prepared first costs the driver and the server a second pass
+    // over its text, which for a long list of names is most of its time.
+    Run run(const QString& text);
     const FieldDefList& fieldDefs() const { return defs_; }
-    // Runs the prepared statement; false on failure, with lastError as Qt SQL would give it.
-    bool execute();
-    const QSqlError& lastError() const { return lastError_; }
     // Moves to the next row; false after the last. A failed fetch raises.
     bool next();
     QVariant value(int column) const;
@@ -81,7 +85,7 @@ private:
     bool nullIn(const Column& column) const { return column.lengths[row_] == SQL_NULL_DATA; }
     QString textOf(const Column& column) const;
 
-    bool describe();
+    bool describe(SQLSMALLINT count);
     void bind();
     QSqlError error(const QString& step) const;
 
@@ -94,5 +98,4 @@ private:
     SQLULEN row_ = 0;
     bool open_ = false;
     bool utf8_ = false;  // texts are read as UTF-8 bytes
-    QSqlError lastError_;
 };

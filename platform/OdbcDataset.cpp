@@ -11,6 +11,8 @@
 namespace {
 std::atomic<quint64> sentStatements{0};
 
+const QString kNoResultSet = QStringLiteral("The statement returns no result set");
+
 // Every statement reaches the database here, so the count cannot miss one.
 bool execCounted(QSqlQuery& query, const QString& text)
 {
@@ -78,26 +80,25 @@ void OdbcDataset::open()
     eof_ = !nextRow();
 }
 
+// A statement that failed, or whose columns cannot be bound, is run again the
+// usual way, which reports the failure, makes a lost connection again, or
+// reads what cannot be bound: reading again changes nothing in the database.
 bool OdbcDataset::openInBlocks(const QString& text)
 {
     block_ = std::make_unique<OdbcBlockCursor>(connection_.database());
-    if (!block_->prepare(text)) {
-        block_.reset();
-        return false;
-    }
-    ++sentStatements;
-    if (!block_->execute()) {
-        const QSqlError error = block_->lastError();
-        block_.reset();
-        if (!reconnectIfLost(error))
-            throw EDatabaseError(sqlErrorText(error));
-        // Reading again on the new connection changes nothing in the database.
-        openThroughQt(text);
+    const OdbcBlockCursor::Run run = block_->run(text);
+    if (run != OdbcBlockCursor::Run::Failed)
+        ++sentStatements;
+    if (run == OdbcBlockCursor::Run::InBlocks) {
+        generation_ = connection_.generation();
+        defs_ = block_->fieldDefs();
         return true;
     }
-    generation_ = connection_.generation();
-    defs_ = block_->fieldDefs();
-    return true;
+    block_.reset();
+    // It ran once, as the usual way would have run it: not again.
+    if (run == OdbcBlockCursor::Run::NoRows)
+        throw EDatabaseError(kNoResultSet);
+    return false;
 }
 
 void OdbcDataset::openThroughQt(const QString& text)
@@ -116,7 +117,7 @@ void OdbcDataset::openThroughQt(const QString& text)
     }
     if (!query_.isSelect()) {
         query_ = QSqlQuery();
-        throw EDatabaseError(QStringLiteral("The statement returns no result set"));
+        throw EDatabaseError(kNoResultSet);
     }
     generation_ = connection_.generation();
     const QSqlRecord record = query_.record();

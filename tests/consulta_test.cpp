@@ -287,6 +287,25 @@ TEST_P(ConsultaEnBase, RowsReadInBlocksAreWhatQtSqlReads)
     }
 }
 
+// Opening a statement that returns no rows runs it once, then says so: a
+// change is never made twice.
+TEST_P(ConsultaEnBase, OpeningAStatementWithoutRowsRunsItOnce)
+{
+    execOn(alias, {QStringLiteral("drop table if exists consulta_sin_filas"),
+                   QStringLiteral("create table consulta_sin_filas (n integer)")});
+    sentencia(*q, {QStringLiteral("insert into consulta_sin_filas values (1)")});
+    try {
+        q->setActive(true);
+        ADD_FAILURE() << "opened";
+    } catch (const EDatabaseError& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("no result set"))) << error.message().toStdString();
+    }
+    QSqlQuery cuenta(testConnection(alias).backend()->database());
+    ASSERT_TRUE(cuenta.exec(QStringLiteral("select count(*) from consulta_sin_filas")));
+    ASSERT_TRUE(cuenta.next());
+    EXPECT_EQ(cuenta.value(0).toInt(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Bases, ConsultaEnBase, ::testing::Values(QString("sqlite"), QString("mariadb")),
                          [](const auto& info) { return info.param.toStdString(); });
 
