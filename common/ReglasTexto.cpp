@@ -34,14 +34,20 @@ int valor_digito(QChar c, int base)
 
 QString texto_fijo(const QString& texto, int ancho)
 {
-    QString fijo;
+    // The UTF-16 units of the characters that fit, a pair taken whole.
+    qsizetype unidades = 0;
     int caracteres = 0;
-    for (qsizetype i = 0; i < texto.size() && caracteres < ancho; ++i, ++caracteres) {
-        fijo += texto[i];
-        if (texto[i].isHighSurrogate() && i + 1 < texto.size() && texto[i + 1].isLowSurrogate())
-            fijo += texto[++i];
-    }
-    return fijo + QString(ancho - caracteres, QLatin1Char(' '));
+    for (; unidades < texto.size() && caracteres < ancho; ++unidades, ++caracteres)
+        if (texto[unidades].isHighSurrogate() && unidades + 1 < texto.size() && texto[unidades + 1].isLowSurrogate())
+            ++unidades;
+    // A text of its width already is shared, not copied.
+    if (unidades == texto.size() && caracteres == ancho)
+        return texto;
+    QString fijo;
+    fijo.reserve(unidades + qMax(ancho - caracteres, 0));
+    fijo.append(texto.constData(), unidades);
+    fijo.resize(unidades + qMax(ancho - caracteres, 0), QLatin1Char(' '));
+    return fijo;
 }
 
 qint64 valor_numerico_inicial(const QString& texto)

@@ -73,8 +73,9 @@ QVector<int> TCodigosComando::leo_clientes(const QStringList& nombres)
     for (qsizetype i = 0; i < faltan.size(); i += kClientesPorSentencia)
         filas += leo_tanda(faltan.mid(i, kClientesPorSentencia));
     leo_sueltos(faltan, filas);
+    const TFilaCliente sin_fila;
     for (qsizetype i = 0; i < faltan.size(); ++i)
-        agrego_cliente(faltan[i], filas[i].value_or(TFilaCliente{}));
+        agrego_cliente(faltan[i], filas[i] ? *filas[i] : sin_fila);
     return posiciones;
 }
 
