@@ -321,6 +321,29 @@ TEST(RegistrosLumo, EveryTextFieldKeepsTheRecordsWidthAndLine)
     }
 }
 
+TEST(TextoFijo, CutsOrPadsToItsWidthCountingCharacters)
+{
+    const QString cara = QStringLiteral("\U0001F600");
+    const QString suelta(QChar(0xD800));
+    const struct {
+        QString texto;
+        int ancho;
+        QString esperado;
+    } casos[] = {
+        {QStringLiteral("ABC"), 5, QStringLiteral("ABC  ")},
+        {QStringLiteral("ABCDE"), 5, QStringLiteral("ABCDE")},
+        {QStringLiteral("ABCDEFG"), 5, QStringLiteral("ABCDE")},
+        {QString(), 3, QStringLiteral("   ")},
+        {QStringLiteral("AB"), 0, QString()},
+        {QStringLiteral("AB") + cara + QStringLiteral("CD"), 3, QStringLiteral("AB") + cara},
+        {cara + cara, 1, cara},
+        {cara, 2, cara + QLatin1Char(' ')},
+        {suelta + QStringLiteral("AB"), 2, suelta + QLatin1Char('A')},
+    };
+    for (const auto& caso : casos)
+        EXPECT_EQ(texto_fijo(caso.texto, caso.ancho), caso.esperado) << caso.texto.toStdString() << " " << caso.ancho;
+}
+
 TEST(RegistrosLumo, ACharacterOutsideTheBasicPlaneIsNeverCutInHalf)
 {
     const std::pair<QString, QByteArray> casos[] = {
