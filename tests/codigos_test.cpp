@@ -123,7 +123,8 @@ TEST_F(Codigos, ACommandReadsItsCustomersInSetsAsTheirLookupsWould)
     QStringList nombres = {QStringLiteral("ACME SA"), QStringLiteral("acme sa"), QStringLiteral("ACME SA   "),
                            QStringLiteral("O'NEILL"), QStringLiteral("BARRA\\SA"), QStringLiteral("DOBLE"),
                            QStringLiteral("NADIE")};
-    for (int i = 0; i < 300; ++i) {
+    // More names than one set takes.
+    for (int i = 0; i < 600; ++i) {
         nombres << QStringLiteral("CLIENTE %1").arg(i);
         if (i % 10 != 0)
             filas << QStringLiteral("(%1, 'CLIENTE %1', '4.%1', 'CIUDAD %1', 'CALLE %1', %2)").arg(i + 100).arg(i % 3);

@@ -12,10 +12,12 @@
 #include <stdexcept>
 
 namespace {
-// Names per statement: each row of the set is compared with the names until
-// one matches, so a longer set costs more per row; and the names read one
-// branch each must stay within SQLite's 500 terms of one compound select.
-constexpr qsizetype kClientesPorSentencia = 250;
+// Names per set: each row is compared with the names until one matches, so a
+// longer set costs more per row, and a shorter one more statements; on
+// MariaDB sets of 500 cost least for a thousand names.
+constexpr qsizetype kClientesPorSentencia = 500;
+// Names read one branch each: within SQLite's 500 terms of one compound select.
+constexpr qsizetype kSueltosPorSentencia = 250;
 constexpr qsizetype kConceptosPorSentencia = 1000;
 
 // The answer read before; once the reading is closed, nothing is read.
@@ -132,8 +134,8 @@ void TCodigosComando::leo_sueltos(const QStringList& nombres, QVector<std::optio
         if (!filas[i])
             sin_fila << i;
     TOrvQuery& consulta = *contables_.consGene;
-    for (qsizetype desde = 0; desde < sin_fila.size(); desde += kClientesPorSentencia) {
-        const QVector<qsizetype> tanda = sin_fila.mid(desde, kClientesPorSentencia);
+    for (qsizetype desde = 0; desde < sin_fila.size(); desde += kSueltosPorSentencia) {
+        const QVector<qsizetype> tanda = sin_fila.mid(desde, kSueltosPorSentencia);
         QStringList lineas;
         for (qsizetype j = 0; j < tanda.size(); ++j)
             lineas << (j == 0 ? QString() : QStringLiteral("union all ")) + QStringLiteral("select ")
