@@ -54,6 +54,25 @@ TEST(Objetos, ItemsKeepTheirOrderAndDeleteMovesLaterOnesUp)
     EXPECT_EQ(documentos.get_item(1)->codigo, 3);
 }
 
+// Lines are kept side by side, documents each on its own: both behave alike.
+TEST(Objetos, LinesKeptSideBySideKeepTheirOrderAndLeaveAsDocumentsDo)
+{
+    TLineasDocumento lineas;
+    for (int concepto = 1; concepto <= 4; ++concepto) {
+        TLineaDocumento* linea = lineas.add();
+        linea->concepto = concepto;
+        linea->descripcion = QStringLiteral("RENGLON %1").arg(concepto);
+    }
+    lineas.Delete(0);
+    lineas.quito_si([](const TLineaDocumento& linea) { return linea.concepto == 3; });
+    ASSERT_EQ(lineas.Count(), 2);
+    EXPECT_EQ(lineas.get_item(0)->concepto, 2);
+    EXPECT_EQ(lineas.get_item(1)->descripcion, QStringLiteral("RENGLON 4"));
+    EXPECT_THROW(lineas.get_item(2), std::out_of_range);
+    lineas.Clear();
+    EXPECT_EQ(lineas.Count(), 0);
+}
+
 TEST(Objetos, PositionOutsideTheListRaises)
 {
     TErrores errores;

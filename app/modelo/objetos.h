@@ -7,12 +7,20 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+// How a collection keeps its items. Apart: each in an allocation of its own,
+// so that a pointer to an item holds while the item is in the collection.
+// Together: side by side in one array, for small items made by the thousand,
+// which then cost one allocation a collection to make and to free; a pointer
+// to such an item holds until the next item is added.
+enum class Guardado { Aparte, Juntos };
 
 // An ordered collection that owns its items: positions count from 0, a new
 // item goes at the end, and an item deleted leaves the collection, the items
 // after it moving up one position.
-template <class Item>
+template <class Item, Guardado kGuardado = Guardado::Aparte>
 class TColeccion {
 public:
     TColeccion() = default;
@@ -33,7 +41,7 @@ public:
     {
         auto queda = items_.begin();
         for (auto item = items_.begin(); item != items_.end(); ++item)
-            if (!condicion(**item))
+            if (!condicion(*de_la_celda(*item)))
                 *queda++ = std::move(*item);
         items_.erase(queda, items_.end());
     }
@@ -41,24 +49,38 @@ public:
     Item* get_item(int i) const
     {
         comprobar_posicion(i);
-        return items_[std::size_t(i)].get();
+        return de_la_celda(items_[std::size_t(i)]);
     }
 
 protected:
     Item* agrego()
     {
-        items_.push_back(std::make_unique<Item>());
-        return items_.back().get();
+        if constexpr (kGuardado == Guardado::Juntos)
+            items_.emplace_back();
+        else
+            items_.push_back(std::make_unique<Item>());
+        return de_la_celda(items_.back());
     }
 
 private:
+    using Celda = std::conditional_t<kGuardado == Guardado::Juntos, Item, std::unique_ptr<Item>>;
+
+    static Item* de_la_celda(Celda& celda)
+    {
+        if constexpr (kGuardado == Guardado::Juntos)
+            return &celda;
+        else
+            return celda.get();
+    }
+
     void comprobar_posicion(int i) const
     {
         if (i < 0 || i >= Count())
             throw std::out_of_range("List index out of bounds (" + std::to_string(i) + ")");
     }
 
-    std::vector<std::unique_ptr<Item>> items_;
+    // A collection read only still hands out its items to change, kept apart or not.
+    mutable std::vector<Celda> items_;
 };
 
 // What a missing accounting code belongs to.
@@ -88,7 +110,7 @@ public:
     QString descripcion;
 };
 
-class TLineasDocumento : public TColeccion<TLineaDocumento> {
+class TLineasDocumento : public TColeccion<TLineaDocumento, Guardado::Juntos> {
 public:
     TLineaDocumento* add() { return agrego(); }
 };
