@@ -42,18 +42,22 @@ TDateTime DateTimeFromQt(const QDateTime& value)
     return days >= 0 ? days + fraction : days - fraction;
 }
 
-QDateTime QtFromDateTime(TDateTime value)
+DayAndTime splitDateTime(TDateTime value)
 {
     const double whole = std::trunc(value);
-    const double fraction = std::fabs(value - whole);
-    qint64 ms = std::llround(fraction * kMsPerDay);
-    QDate date = kEpoch.addDays(static_cast<qint64>(whole));
-    if (ms >= qint64(kMsPerDay)) {
-        ms -= qint64(kMsPerDay);
-        date = date.addDays(1);
+    DayAndTime parts{static_cast<qint64>(whole), std::llround(std::fabs(value - whole) * kMsPerDay)};
+    if (parts.msecs >= qint64(kMsPerDay)) {
+        parts.msecs -= qint64(kMsPerDay);
+        ++parts.day;
     }
+    return parts;
+}
+
+QDateTime QtFromDateTime(TDateTime value)
+{
+    const DayAndTime parts = splitDateTime(value);
     // Without a time zone: a local time that a clock change skips would move.
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC);
+    return QDateTime(kEpoch.addDays(parts.day), QTime::fromMSecsSinceStartOfDay(int(parts.msecs)), Qt::UTC);
 }
 
 TDateTime Now()

@@ -16,6 +16,13 @@ FormatSettings& formatSettings();
 
 TDateTime DateTimeFromQt(const QDateTime& value);
 QDateTime QtFromDateTime(TDateTime value);
+// The day a value falls on, counted from 30 December 1899, and its time of day
+// in whole milliseconds: a time that rounds to midnight is the next day's start.
+struct DayAndTime {
+    qint64 day = 0;
+    qint64 msecs = 0;
+};
+DayAndTime splitDateTime(TDateTime value);
 TDateTime Now();
 TDateTime EncodeDate(int year, int month, int day);
 

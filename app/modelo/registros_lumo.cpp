@@ -69,10 +69,8 @@ quint64 producto_redondeado(long double producto)
     return producto_redondeado_exacto(producto);
 }
 
-// The calendar date of a date-time value, as QtFromDateTime reads it: the
-// whole days from 30 December 1899, one more when the time of day rounds to a
-// whole day of milliseconds; proleptic Gregorian without a year 0 (the year
-// before 1 is -1).
+// The calendar date of a date-time value, as QtFromDateTime reads it:
+// proleptic Gregorian without a year 0 (the year before 1 is -1).
 struct TFechaCivil {
     int anio = 0;
     int mes = 0;
@@ -91,12 +89,8 @@ TFechaCivil fecha_civil(TDateTime valor)
         QtFromDateTime(valor).date().getDate(&fecha.anio, &fecha.mes, &fecha.dia);
         return fecha;
     }
-    constexpr double kMsPorDia = 86400000.0;
-    const double entero = std::trunc(valor);
-    // The milliseconds, rounded half away from zero, reach a whole day.
-    const bool dia_entero = std::fabs(valor - entero) * kMsPorDia >= kMsPorDia - 0.5;
     // Days from 1 March of the year 0, counted in eras of 400 years that begin in March.
-    const qint64 dias = qint64(entero) + (dia_entero ? 1 : 0) + kDiasHastaEpoca;
+    const qint64 dias = splitDateTime(valor).day + kDiasHastaEpoca;
     const qint64 era = (dias >= 0 ? dias : dias - 146096) / 146097;
     const auto dia_era = quint32(dias - era * 146097);
     const quint32 anio_era = (dia_era - dia_era / 1460 + dia_era / 36524 - dia_era / 146096) / 365;
