@@ -6,16 +6,20 @@
 //                              failing at the step: "error" raises there,
 //                              "conexion" drops the connection on the server side
 //                              and raises the driver's error for a lost answer, "muerte"
-//                              kills the process;
+//                              kills the process, "ocupo" puts a file of its own at the
+//                              export's final name, as another copy or a person would;
 //   concurrente                searches, prints "listo", waits for a line on its
 //                              input, then presses "Generar archivo".
 // Every box shown is printed as one line: its kind, a tab, its text.
 #include "DatabaseError.h"
 #include "ScriptedDialogs.h"
 #include "SuiteLumo.h"
+#include "Funciones.h"
 #include "exportacion_lumo.h"
+#include "registros_lumo.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTextStream>
 
 #include <csignal>
@@ -29,6 +33,7 @@ const std::map<std::string, PasoExportacion> kPasos = {
     {"ArchivoPendiente", PasoExportacion::ArchivoPendiente}, {"ArchivoCreado", PasoExportacion::ArchivoCreado},
     {"Marca", PasoExportacion::Marca},                       {"Confirmacion", PasoExportacion::Confirmacion},
     {"NombreFinal", PasoExportacion::NombreFinal},           {"NumeroArchivo", PasoExportacion::NumeroArchivo},
+    {"Colocado", PasoExportacion::Colocado},
 };
 
 // The connection of the window's marks, dropped by the server as a network fault would.
@@ -49,6 +54,14 @@ void instalo_falla(TForm1& ventana, const std::string& paso, const std::string& 
             std::raise(SIGKILL);
         if (falla == "conexion")
             corto_conexion(ventana);
+        if (falla == "ocupo") {
+            int numero = 0;
+            lee_entero(QStringLiteral("ID_EXPORTACION"), numero);
+            QFile otro(nombre_archivo_lumo(lee_string(QStringLiteral("DIRECTORIO")), numero));
+            if (otro.open(QIODevice::NewOnly))
+                otro.write("de otro\r\n");
+            return;
+        }
         throw EDatabaseError(QStringLiteral("falla de prueba"));
     });
 }
