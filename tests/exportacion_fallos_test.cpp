@@ -193,9 +193,10 @@ protected:
 
     // Two copies of the program that search, then export at the same moment;
     // their boxes, the first copy's before the second's. entre, when given,
-    // runs after the first copy's search and before the second's.
+    // runs after the first copy's search and before the second's; each copy's
+    // export fails as its fallas say.
     QStringList corro_a_la_vez(const QProcessEnvironment& primero, const QProcessEnvironment& segundo,
-                               const std::function<void()>& entre = {}) const
+                               const std::function<void()>& entre = {}, const QStringList (&fallas)[2] = {}) const
     {
         QProcess copias[2];
         copias[0].setProcessEnvironment(primero);
@@ -205,8 +206,10 @@ protected:
             }
         };
         for (QProcess& copia : copias) {
-            copia.start(QStringLiteral(EXPORTADOR_LUMO), {suite->depo, QStringLiteral("concurrente")});
-            if (entre && &copia == &copias[0]) {
+            const bool es_el_primero = &copia == &copias[0];
+            copia.start(QStringLiteral(EXPORTADOR_LUMO),
+                        QStringList{suite->depo, QStringLiteral("concurrente")} + fallas[es_el_primero ? 0 : 1]);
+            if (entre && es_el_primero) {
                 busca(copia);
                 entre();
             }
@@ -215,7 +218,9 @@ protected:
             busca(copia);
         for (QProcess& copia : copias) {
             EXPECT_EQ(copia.readLine(), QByteArray("listo\n"));
+            // Written now: a later wait on the other copy would not send it.
             copia.write("\n");
+            EXPECT_TRUE(copia.waitForBytesWritten(10000));
             copia.closeWriteChannel();
         }
         QStringList salida;
@@ -720,10 +725,12 @@ TEST_F(ExportacionFallos, NeitherTheOutcomeTableNorTheFolderStrandsACommittedExp
 }
 
 // Two copies with settings of their own, both at the same file number, export
-// disjoint documents to one folder at the same moment. They take turns by the
-// folder's lock, and the second finds the name taken before it marks anything;
-// where the folder offers no locks, the second may also find it taken after
-// its commit, and its file goes to the next free number.
+// disjoint documents to one folder at the same moment; the first dwells in its
+// marks, the second a shorter while before its file. They take turns by the
+// folder's lock, and the one that locks second finds the name taken before it
+// marks anything. Where the folder offers no locks the second places its file
+// first, and the first, finding the name taken after its commit, places its
+// own at the next free number.
 TEST_F(ExportacionFallos, TwoCopiesSharingAFolderNeverLeaveAFileAtAPendingName)
 {
     const QString f = suite->fact + QLatin1Char('.');
@@ -732,13 +739,16 @@ TEST_F(ExportacionFallos, TwoCopiesSharingAFolderNeverLeaveAFileAtAPendingName)
     sin_cerrojos.insert(QStringLiteral("FLOCK_ENOLCK"), QStringLiteral("/.LUMO.lock"));
     QProcessEnvironment primero_sin_cerrojos = sin_cerrojos;
     primero_sin_cerrojos.insert(QStringLiteral("XDG_CONFIG_HOME"), qEnvironmentVariable("XDG_CONFIG_HOME"));
+    const QString ocupado = QStringLiteral("ya estaba ocupado cuando se registraron las marcas");
+    const QString existe = QStringLiteral("LUMO00000041.txt ya existe");
     const struct {
         const char* nombre;
         QProcessEnvironment primero;
         QProcessEnvironment segundo;
+        bool turnos;  // the copies take turns: whichever locks second is told the name exists
     } casos[] = {
-        {"the folder's lock", QProcessEnvironment::systemEnvironment(), entorno_con_ajustes(otros_ajustes.path())},
-        {"no locks on the folder", primero_sin_cerrojos, sin_cerrojos},
+        {"the folder's lock", QProcessEnvironment::systemEnvironment(), entorno_con_ajustes(otros_ajustes.path()), true},
+        {"no locks on the folder", primero_sin_cerrojos, sin_cerrojos, false},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nombre);
@@ -747,30 +757,38 @@ TEST_F(ExportacionFallos, TwoCopiesSharingAFolderNeverLeaveAFileAtAPendingName)
         // The first copy finds the invoices 10 and 11, the second 12 and the note.
         suite->ejecuto({"update " + f + "C1000014 set anulada=1 where codigo=12",
                         "update " + f + "C0000022 set anulada=1 where codigo=20"});
-        const QStringList salidas = corro_a_la_vez(caso.primero, caso.segundo, [&] {
-            suite->ejecuto({"update " + f + "C1000014 set anulada=1-anulada where codigo>0",
-                            "update " + f + "C0000022 set anulada=0 where codigo=20"});
-        });
+        const QStringList salidas = corro_a_la_vez(
+            caso.primero, caso.segundo,
+            [&] {
+                suite->ejecuto({"update " + f + "C1000014 set anulada=1-anulada where codigo>0",
+                                "update " + f + "C0000022 set anulada=0 where codigo=20"});
+            },
+            {{QStringLiteral("Marca"), QStringLiteral("pausa3")}, {QStringLiteral("ArchivoPendiente"), QStringLiteral("pausa1")}});
         suite->ejecuto({"update " + f + "C1000014 set anulada=0 where codigo>0"});
         ASSERT_EQ(salidas.size(), 2);
         const QString todas = salidas.join(QString());
-        // One copy generates its file at 41; the other is told the name was
-        // taken, before marking (nothing marked) or after (its file at 42).
-        EXPECT_EQ(todas.count(QStringLiteral("Archivo Generado")) + todas.count(QStringLiteral("ya existe")), 2)
-            << todas.toStdString();
-        const bool antes = todas.contains(QStringLiteral("ya existe"));
-        if (!antes) {
-            EXPECT_TRUE(todas.contains(QStringLiteral("se guardo como ") + carpeta.filePath(QStringLiteral("LUMO00000042.txt"))))
-                << todas.toStdString();
+        if (caso.turnos) {
+            EXPECT_EQ(todas.count(QStringLiteral("Archivo Generado")), 1) << todas.toStdString();
+            EXPECT_EQ(todas.count(existe), 1) << todas.toStdString();
+            EXPECT_FALSE(todas.contains(ocupado)) << todas.toStdString();
+        } else {
+            // The second, not held, places its file first; the first finds the
+            // name taken after its commit.
+            EXPECT_TRUE(salidas[1].contains(QStringLiteral("Archivo Generado"))) << salidas[1].toStdString();
+            for (const QString& aviso :
+                 {ocupado, "se guardo como " + carpeta.filePath(QStringLiteral("LUMO00000042.txt")), QStringLiteral("Archivo Generado")}) {
+                EXPECT_TRUE(salidas[0].contains(aviso)) << aviso.toStdString() << "\n" << salidas[0].toStdString();
+            }
         }
-        // The copy told the name was taken before marking exports again under the number it is told to set.
-        if (antes) {
-            const bool es_el_primero = salidas[0].contains(QStringLiteral("ya existe"));
-            if (es_el_primero)
+        // The copy told the name exists exports again under the number it is told to set.
+        for (int copia = 0; copia < 2; ++copia) {
+            if (!salidas[copia].contains(existe))
+                continue;
+            if (copia == 0)
                 ajusto_exportador(carpeta.path(), 42);
             else
                 ajusto_exportador_en(otros_ajustes.path(), carpeta.path(), 42);
-            const QString otra_vez = corro({QStringLiteral("exporto")}, es_el_primero ? caso.primero : caso.segundo);
+            const QString otra_vez = corro({QStringLiteral("exporto")}, copia == 0 ? caso.primero : caso.segundo);
             EXPECT_TRUE(otra_vez.contains(QStringLiteral("Archivo Generado"))) << otra_vez.toStdString();
         }
         compruebo_promesa({carpeta.path()}, true);
