@@ -579,6 +579,13 @@ TEST_F(ExportacionFallos, NeitherTheOutcomeTableNorTheFolderStrandsACommittedExp
          .avisos = {"no tiene clave primaria", falta_clave},
          .arreglo = [&](const QString&) { ejecuto_en_facturacion(falta_clave); },
          .exporto_despues = true, .finales = {"LUMO00000041.txt"}},
+        {.nombre = "table made by hand with its key on identidad and numero together",
+         .antes = [&] { suite->ejecuto({"create table " + tabla + " (identidad varchar(32), archivo varchar(1000), "
+                                                                  "numero integer, documentos integer, primary key (identidad, numero))"}); },
+         .argumentos = exporto(),
+         .avisos = {"no tiene clave primaria ni unica en la columna identidad", "alter table explumoexp add unique key (identidad)"},
+         .arreglo = [&](const QString&) { ejecuto_en_facturacion(QStringLiteral("alter table explumoexp add unique key (identidad)")); },
+         .exporto_despues = true, .finales = {"LUMO00000041.txt"}},
         {.nombre = "table on MyISAM, killed at the commit",
          .antes = [&] { suite->ejecuto({"create table " + tabla + " (identidad varchar(32) primary key, archivo varchar(1000), "
                                                                   "numero integer, documentos integer) engine=MyISAM"}); },
@@ -637,6 +644,15 @@ TEST_F(ExportacionFallos, NeitherTheOutcomeTableNorTheFolderStrandsACommittedExp
          .argumentos = exporto("NombreFinal", "ocupo"),
          .avisos = {"ya estaba ocupado cuando se registraron las marcas", "se guardo como " + carpeta.filePath("LUMO00000042.txt"),
                     "Archivo Generado"},
+         .finales = {"LUMO00000041.txt", "LUMO00000042.txt"}, .numero = 43},
+        {.nombre = "killed after the commit, then another file put at its final name",
+         .argumentos = exporto("Confirmacion", "muerte"),
+         .entre = [&] {
+             QFile otro(carpeta.filePath(QStringLiteral("LUMO00000041.txt")));
+             ASSERT_TRUE(otro.open(QIODevice::NewOnly));
+             otro.write("de otro\r\n");
+         },
+         .avisos_reinicio = {"se completo el archivo " + carpeta.filePath("LUMO00000042.txt"), "ya estaba ocupado"},
          .finales = {"LUMO00000041.txt", "LUMO00000042.txt"}, .numero = 43},
         {.nombre = "final name taken after the commit, on a folder without hard links",
          .argumentos = exporto("NombreFinal", "ocupo"),

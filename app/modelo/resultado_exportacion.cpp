@@ -48,7 +48,10 @@ TFallaTablaResultados reviso_en_mysql(TOrvQuery& consulta)
                       QStringLiteral("and s.non_unique=0 and lower(s.column_name)='identidad' and s.sub_part is null"),
                       QStringLiteral("and not exists (select 1 from information_schema.statistics o"),
                       QStringLiteral("where o.table_schema=s.table_schema and o.table_name=s.table_name"),
-                      QStringLiteral("and o.index_name=s.index_name and o.seq_in_index<>s.seq_in_index)) as claves"),
+                      QStringLiteral("and o.index_name=s.index_name and o.seq_in_index<>s.seq_in_index)) as claves,"),
+                      QStringLiteral("(select count(*) from information_schema.statistics p"),
+                      QStringLiteral("where p.table_schema=t.table_schema and p.table_name=t.table_name"),
+                      QStringLiteral("and p.index_name='PRIMARY') as primaria"),
                       QStringLiteral("from information_schema.tables t"),
                       QStringLiteral("left join information_schema.engines e on e.engine=t.engine"),
                       QStringLiteral("where t.table_schema=database() and t.table_name=") + consulta.StrQuoted(kTabla)});
@@ -64,13 +67,16 @@ TFallaTablaResultados reviso_en_mysql(TOrvQuery& consulta)
     const QString motor = consulta.FieldByName(QStringLiteral("engine")).AsString();
     const bool transaccional = consulta.FieldByName(QStringLiteral("transactions")).AsString() == QLatin1String("YES");
     const bool clave = consulta.FieldByName(QStringLiteral("claves")).AsInteger() > 0;
+    const bool primaria = consulta.FieldByName(QStringLiteral("primaria")).AsInteger() > 0;
     consulta.Close();
     QStringList fallas;
     QStringList arreglos;
     if (!clave) {
         fallas << QStringLiteral("la tabla explumoexp no tiene clave primaria ni unica en la columna identidad, "
                                  "y sin ella una exportacion interrumpida se puede dar por no registrada cuando si se registro");
-        arreglos << QStringLiteral("alter table explumoexp add primary key (identidad)");
+        // A table with a primary key of other columns keeps it.
+        arreglos << (primaria ? QStringLiteral("alter table explumoexp add unique key (identidad)")
+                              : QStringLiteral("alter table explumoexp add primary key (identidad)"));
     }
     if (!transaccional) {
         fallas << QStringLiteral("la tabla explumoexp usa el motor ") + motor
