@@ -92,14 +92,7 @@ bool diario_completo(const QJsonObject& objeto)
     }
     return true;
 }
-}  // namespace
 
-QString ruta_diario_exportacion()
-{
-    return carpeta_ajustes() + QLatin1Char('/') + doy_nombre_programa() + QStringLiteral(".exportacion");
-}
-
-namespace {
 QString ruta_avance_exportacion()
 {
     return ruta_diario_exportacion() + QStringLiteral(".colocacion");
@@ -116,7 +109,9 @@ void grabo_sincronizado(const QString& ruta, const QByteArray& texto, const QStr
 void borro_sincronizado(const QString& ruta, const QString& que)
 {
     QFile archivo(ruta);
-    if (archivo.exists() && !archivo.remove())
+    if (!archivo.exists())
+        return;
+    if (!archivo.remove())
         throw EArchivoError(QStringLiteral("No se pudo borrar ") + que + QLatin1Char(' ') + ruta + QStringLiteral(": ")
                             + archivo.errorString());
     syncFolderOf(ruta);
@@ -125,6 +120,11 @@ void borro_sincronizado(const QString& ruta, const QString& que)
 const QString kDiario = QStringLiteral("el registro de la exportacion en curso");
 const QString kAvance = QStringLiteral("el avance de la exportacion en curso");
 }  // namespace
+
+QString ruta_diario_exportacion()
+{
+    return carpeta_ajustes() + QLatin1Char('/') + doy_nombre_programa() + QStringLiteral(".exportacion");
+}
 
 QString ruta_cerrojo_exportacion()
 {
