@@ -542,6 +542,18 @@ TEST_F(ExportacionFallos, NeitherTheOutcomeTableNorTheFolderStrandsACommittedExp
         const qsizetype fin = texto.indexOf(hasta, inicio + 1);
         return inicio < 0 || fin < 0 ? QString() : texto.mid(inicio, fin - inicio);
     };
+    // The record and the row as the previous version left them: its row came
+    // only with the marks.
+    const auto como_version_anterior = [&] {
+        QFile diario(diario_exportador());
+        ASSERT_TRUE(diario.open(QIODevice::ReadWrite));
+        QJsonObject objeto = QJsonDocument::fromJson(diario.readAll()).object();
+        ASSERT_TRUE(objeto.contains(QStringLiteral("fila_en_curso")));
+        objeto.remove(QStringLiteral("fila_en_curso"));
+        diario.resize(0);
+        diario.write(QJsonDocument(objeto).toJson());
+        suite->ejecuto({"delete from " + tabla + " where documentos=-1"});
+    };
     QProcessEnvironment sin_enlaces = QProcessEnvironment::systemEnvironment();
     sin_enlaces.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(RENAMEAT2_EINVAL));
     sin_enlaces.insert(QStringLiteral("LINK_EPERM"), QStringLiteral("1"));
@@ -640,6 +652,12 @@ TEST_F(ExportacionFallos, NeitherTheOutcomeTableNorTheFolderStrandsACommittedExp
                     "ningun documento quedo marcado"},
          .arreglo = [&](const QString&) { ejecuto_en_facturacion(crea); },
          .exporto_despues = true, .finales = {"LUMO00000041.txt"}},
+        {.nombre = "a record of the previous version, killed during the marks",
+         .argumentos = exporto("Marca", "muerte"), .entre = como_version_anterior,
+         .avisos_reinicio = {"no registro sus marcas"}, .exporto_despues = true, .finales = {"LUMO00000041.txt"}},
+        {.nombre = "a record of the previous version, killed after the commit",
+         .argumentos = exporto("Confirmacion", "muerte"), .entre = como_version_anterior,
+         .avisos_reinicio = {"se completo el archivo"}, .finales = {"LUMO00000041.txt"}},
         {.nombre = "final name taken after the commit",
          .argumentos = exporto("NombreFinal", "ocupo"),
          .avisos = {"ya estaba ocupado cuando se registraron las marcas", "se guardo como " + carpeta.filePath("LUMO00000042.txt"),

@@ -32,7 +32,8 @@ QByteArray texto_diario(const TDiarioExportacion& diario)
                                                  {QStringLiteral("pendiente"), diario.pendiente},
                                                  {QStringLiteral("numero"), diario.numero},
                                                  {QStringLiteral("marca"), diario.marca},
-                                                 {QStringLiteral("sello"), diario.sello}})
+                                                 {QStringLiteral("sello"), diario.sello},
+                                                 {QStringLiteral("fila_en_curso"), diario.fila_en_curso}})
                            .toJson(QJsonDocument::Compact);
     texto.chop(1);  // its closing brace: the documents go on in the same object
     texto.reserve(texto.size() + 64 * diario.documentos.size() + 16);
@@ -151,6 +152,7 @@ std::optional<TDiarioExportacion> leo_diario_exportacion()
     diario.numero = objeto.value(QStringLiteral("numero")).toInt();
     diario.marca = objeto.value(QStringLiteral("marca")).toInt();
     diario.sello = objeto.value(QStringLiteral("sello")).toInt();
+    diario.fila_en_curso = objeto.value(QStringLiteral("fila_en_curso")).toBool(false);
     for (const QJsonValue valor : objeto.value(QStringLiteral("documentos")).toArray()) {
         const QJsonObject documento = valor.toObject();
         const QJsonValue anterior = documento.value(QStringLiteral("anterior"));

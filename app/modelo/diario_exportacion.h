@@ -20,6 +20,9 @@ struct TDiarioExportacion {
     // Where a table cannot roll back: the value of this export's own that its
     // marks carry until its row is committed, then replaced by marca. 0: none.
     int sello = 0;
+    // Its row was made, as under way, before the record. A record of the
+    // previous version has none: its row came only with the marks.
+    bool fila_en_curso = true;
     QVector<TMarcaDocumento> documentos;
 };
 

@@ -311,7 +311,7 @@ void coloco(const TDiarioExportacion& diario, TAvanceExportacion& avance, bool r
 TAsiento asiento(TOrvQuery& consulta, const TDiarioExportacion& diario, TAvanceExportacion avance)
 {
     reviso_tabla_para_asiento(consulta, diario);
-    switch (doy_resultado_exportacion(consulta, diario.identidad)) {
+    switch (doy_resultado_exportacion(consulta, diario.identidad, diario.fila_en_curso)) {
     case ResultadoExportacion::Desconocida:
         throw Exception(sin_resultado(consulta, diario));
     case ResultadoExportacion::Abandonada: {

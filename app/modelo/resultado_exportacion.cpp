@@ -152,13 +152,23 @@ void salvo_resultado_exportacion(TOrvQuery& consulta, const QString& identidad, 
 
 // Giving the row up takes its lock: an export still open elsewhere that has
 // set its documents holds it, and this waits for its end.
-ResultadoExportacion doy_resultado_exportacion(TOrvQuery& consulta, const QString& identidad)
+ResultadoExportacion doy_resultado_exportacion(TOrvQuery& consulta, const QString& identidad, bool fila_en_curso)
 {
-    consulta.preparo({QStringLiteral("update explumoexp set documentos=0"), donde(consulta, identidad),
-                      QStringLiteral("and documentos=") + QString::number(kEnCurso)});
-    consulta.ExecSQL();
-    if (consulta.RowsAffected() == 1)
-        return ResultadoExportacion::Abandonada;
+    if (fila_en_curso) {
+        consulta.preparo({QStringLiteral("update explumoexp set documentos=0"), donde(consulta, identidad),
+                          QStringLiteral("and documentos=") + QString::number(kEnCurso)});
+        consulta.ExecSQL();
+        if (consulta.RowsAffected() == 1)
+            return ResultadoExportacion::Abandonada;
+    } else {
+        try {
+            consulta.preparo(sentencia_resultado(consulta, identidad, QString(), 0, 0));
+            consulta.ExecSQL();
+            return ResultadoExportacion::Abandonada;
+        } catch (const std::exception&) {
+            // Its key is taken: the row below says what became of it.
+        }
+    }
     consulta.preparo({QStringLiteral("select documentos from explumoexp"), donde(consulta, identidad)});
     consulta.setActive(true);
     if (consulta.Eof()) {

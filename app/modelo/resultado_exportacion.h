@@ -43,8 +43,10 @@ void salvo_resultado_exportacion(TOrvQuery& consulta, const QString& identidad, 
 
 // The export's fate; when its row is still under way, it is given up. Raises
 // when the database cannot say (it waits while the export's own transaction
-// is still open).
-ResultadoExportacion doy_resultado_exportacion(TOrvQuery& consulta, const QString& identidad);
+// is still open). fila_en_curso false: an export of the previous version,
+// whose row came only with its marks; with no row it is given up by a row of
+// no documents, which takes the identity's key.
+ResultadoExportacion doy_resultado_exportacion(TOrvQuery& consulta, const QString& identidad, bool fila_en_curso);
 
 // The statement that records an export's fate by hand, for an administrator
 // who knows it: documentos 0 gives it up.
