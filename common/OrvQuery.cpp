@@ -278,6 +278,14 @@ OdbcDataset* TOrvQuery::countDataset() const
     return Tipo == BDFireDac ? ConsFDcRecordCount.get() : ConsSqlRecordCount.get();
 }
 
+const OdbcConnection* TOrvQuery::conexion_abierta() const
+{
+    if (Tipo != BDAdo && Tipo != BDSqlConn && Tipo != BDFireDac)
+        return nullptr;
+    const OdbcConnection& conexion = static_cast<const OdbcDataset*>(dataset())->connection();
+    return conexion.Connected() ? &conexion : nullptr;
+}
+
 StringList& TOrvQuery::SQL()
 {
     if (Tipo == BdWebData)
@@ -430,12 +438,19 @@ void TOrvQuery::copio_a_memTable(MemTable& Tabla)
 
 bool TOrvQuery::tieneWhere(const QString& consulta, const QString& driver)
 {
+    return tiene_where(consulta, driver, BackslashReading::Unknown);
+}
+
+bool TOrvQuery::tiene_where(const QString& consulta, const QString& driver, BackslashReading barras)
+{
     // MariaDB and MySQL read the statement their own way; a server of unknown
     // kind may read it either way. Every reading that may apply must find WHERE.
+    // A server known to read backslashes one way is read that way.
     QList<Lectura> lecturas;
-    if (driver != QLatin1String("MYSQL"))
+    const bool mariaDb = driver == QLatin1String("MYSQL");
+    if (barras == BackslashReading::Literal || (barras == BackslashReading::Unknown && !mariaDb))
         lecturas << Lectura::Estandar;
-    if (driver == QLatin1String("MYSQL") || driver.isEmpty())
+    if (barras == BackslashReading::Escape || (barras == BackslashReading::Unknown && (mariaDb || driver.isEmpty())))
         lecturas << Lectura::MariaDb << Lectura::MariaDbSinEjecutables;
     for (const Lectura lectura : lecturas) {
         // Words outside literals and comments, whatever white space stands around them.
@@ -455,7 +470,8 @@ QString TOrvQuery::ExecSQL()
     if (log)
         log_sql(SQL());
     const QString text = SQL().Text();
-    if (!tieneWhere(text, TDriver)) {
+    const OdbcConnection* conexion = conexion_abierta();
+    if (!tiene_where(text, TDriver, conexion ? conexion->backslashReading() : BackslashReading::Unknown)) {
         muestro_error_sistema(QStringLiteral("OrvQuery"), QStringLiteral("Falta el where en la consulta"), nullptr,
                               text);
         return {};

@@ -109,6 +109,10 @@ private:
     // Loads a remote ACTIVE answer into the memory table.
     void cargo_xml_memtable(const QString& respuesta, MemTable& tabla);
     OdbcDataset* countDataset() const;
+    // tieneWhere, read as the connected server reads backslashes where it is known.
+    static bool tiene_where(const QString& consulta, const QString& driver, BackslashReading barras);
+    // The open ODBC connection under the query; nullptr for other kinds or when closed.
+    const OdbcConnection* conexion_abierta() const;
 
     bool log = false;
     std::unique_ptr<OdbcDataset> consAdo;
