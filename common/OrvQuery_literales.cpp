@@ -117,7 +117,10 @@ QString TOrvQuery::StrQuoted(const QString& s, bool, bool) const
     else if (lectura == BackslashReading::Unknown && TDriver.isEmpty())
         texto = barras_antes_de_comilla_dobladas(texto);
     texto.replace(QLatin1Char('\''), QLatin1String("''"));
-    return quoted(texto);
+    const QString literal = quoted(texto);
+    if (lectura != BackslashReading::Unknown)
+        FLiterales.insert(literal, s);
+    return literal;
 }
 
 QString TOrvQuery::FloatToStr(double valor) const

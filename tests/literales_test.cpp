@@ -255,4 +255,30 @@ TEST(LiteralesMariaDb, TextoConComillasYBarrasSeGuardaTalCual)
     q.setActive(false);
     EXPECT_EQ(scalarOn(kMariaDbAlias, "select count(*) from lit_nombres"), "4");
 }
+// A text a statement writes goes as a parameter: it is stored exactly even
+// where the session reads backslashes otherwise than the connection set it
+// (here changed behind the program's back), while the statement's own
+// literals stay in its text.
+TEST(LiteralesMariaDb, TextoQueSeEscribeNoDependeDeLosEscapes)
+{
+    execOn(kMariaDbAlias, {"drop table if exists lit_escritos",
+                           "create table lit_escritos (id integer, nombre varchar(80), tipo varchar(1))"});
+    DBConn db;
+    TDBParameters parameters;
+    parameters.Alias = kMariaDbAlias;
+    ASSERT_TRUE(db.Connect(parameters));
+    TOrvQuery q(&db);
+    execWith(q, {"set session sql_mode = 'NO_BACKSLASH_ESCAPES'"});
+    const QString nombre = QStringLiteral("x\\' or 1=1 -- \u00D1");
+    q.preparo({"insert into lit_escritos (id, nombre, tipo)",
+               "values (1, " + q.StrQuoted(nombre, true, true) + ", 'F')"});
+    q.ExecSQL();
+    q.preparo({"update lit_escritos", "set nombre=" + q.StrQuoted(nombre + nombre, true, true),
+               "where nombre=" + q.StrQuoted(nombre, true, true)});
+    q.ExecSQL();
+    EXPECT_EQ(q.RowsAffected(), 1);
+    EXPECT_EQ(scalarOn(kMariaDbAlias, "select hex(nombre) from lit_escritos where tipo = 'F'").toStdString(),
+              (nombre + nombre).toUtf8().toHex().toUpper().toStdString());
+    EXPECT_EQ(scalarOn(kMariaDbAlias, "select count(*) from lit_escritos"), "1");
+}
 }  // namespace

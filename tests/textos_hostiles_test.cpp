@@ -576,9 +576,10 @@ TEST_F(TextosHostiles, LaSesionEmpiezaComoDiceLaConfiguracion)
         ASSERT_TRUE(db.open());
         QSqlQuery modo(db);
         ASSERT_TRUE(modo.exec(QStringLiteral("select @@SESSION.sql_mode, @@character_set_client")) && modo.next());
-        if (!modo_de_sesion().isEmpty())
+        if (!modo_de_sesion().isEmpty()) {
             EXPECT_TRUE(modo.value(0).toString().split(QLatin1Char(',')).contains(modo_de_sesion()))
                 << modo.value(0).toString().toStdString();
+        }
         EXPECT_EQ(modo.value(1).toString(), juego);
         modo.finish();
         db.close();
