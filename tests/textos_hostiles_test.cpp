@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -193,11 +194,16 @@ QString literal_hex(const QString& texto)
     return en_sqlite() ? QStringLiteral("cast(") + bytes + QStringLiteral(" as text)") : bytes;
 }
 
-// What the checks cannot send as a literal (their data goes as hex): texts
-// the SQLite driver would cut.
-bool rechazado_por_la_base(const QString& texto)
+// Why a text is not sent to the database, in the words of the refusal; empty
+// for a text that is: a NUL no server keeps, and texts the SQLite driver would
+// cut out of a statement (the checks send their data as hex).
+QString por_que_no_se_envia(const QString& texto)
 {
-    return texto.contains(QChar(0)) || (en_sqlite() && texto.toUcs4().size() != texto.size());
+    if (texto.contains(QChar(0)))
+        return QStringLiteral("el carácter nulo");
+    if (en_sqlite() && texto.toUcs4().size() != texto.size())
+        return QStringLiteral("no recibe intactos");
+    return {};
 }
 
 // What a column of that width in characters keeps of a text: the server
@@ -416,10 +422,11 @@ protected:
         cuento(que, correcto, motivo);
     }
 
+    // A text refused for what it holds must be refused in those words.
     void cuento(const QString& que, bool correcto, const QString& motivo)
     {
         ++operaciones;
-        if (correcto)
+        if (correcto && motivo.contains(motivo_de_rechazo))
             return;
         ++cambiados;
         ADD_FAILURE() << kConfiguracion.toStdString() << ": " << que.toStdString() << " -> " << motivo.toStdString();
@@ -427,6 +434,7 @@ protected:
 
     TForm1 ventana;
     std::vector<Tabla> tablas;
+    QString motivo_de_rechazo;
     int operaciones = 0;
     int cambiados = 0;
 };
@@ -439,7 +447,8 @@ TEST_F(TextosHostiles, NingunTextoCambiaUnaSentencia)
         const QString& t = kTextos[i - 1];
         const QString n = QString::number(i);
         const QString rotulo = QStringLiteral("[%1] ").arg(hex(t));
-        const bool nulo = rechazado_por_la_base(t);
+        motivo_de_rechazo = por_que_no_se_envia(t);
+        const bool nulo = !motivo_de_rechazo.isEmpty();
 
         consulta<QString>(rotulo + "codigo del cliente", nulo, texto_fijo("C" + n, 12),
                           [&] { return codigos.codigo_cliente(t); });
@@ -472,6 +481,26 @@ TEST_F(TextosHostiles, NingunTextoCambiaUnaSentencia)
     EXPECT_EQ(cambiados, 0);
     // Nothing was shown: the guard never had to step in, no statement lost its WHERE.
     EXPECT_EQ(scriptedDialogs().shown.size(), 0);
+}
+
+// The server ends the program's connection; the next lookup makes it again,
+// and the new session, whose character sets the server's init_connect set
+// again, is back in utf8mb4 before any text goes.
+TEST_F(TextosHostiles, LaConexionHechaDeNuevoTambienEsUnicode)
+{
+    if (juego_init_connect().isEmpty())
+        GTEST_SKIP() << "the server sets no character set in this configuration";
+    TOrvQuery propia(db_depo);
+    execOn(kMariaDbAlias, {QStringLiteral("KILL ") + rowsWith(propia, QStringLiteral("select connection_id()")).value(0).value(0)});
+    const QString t = QStringLiteral("\u4E2D\\' or 1=1 -- ");
+    const QString n = QString::number(std::find(std::begin(kTextos), std::end(kTextos), t) - std::begin(kTextos) + 1);
+    CodigosVentana codigos{*ventana.modelo};
+    cambio(QStringLiteral("codigo al cliente tras volver a conectar"), false, 0, n, 1, "R" + n,
+           [&] { return codigos.seteo_cliente(t, "R" + n); });
+    EXPECT_EQ(cambiados, 0);
+    EXPECT_EQ(rowsWith(propia, QStringLiteral("select @@character_set_client, @@character_set_connection, "
+                                              "@@character_set_results")).value(0),
+              QStringList(3, QStringLiteral("utf8mb4")));
 }
 
 // The main road on this configuration: a document of a customer with a hostile
