@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
+
 namespace {
 // A query object of a given dialect; the literal operations need no open connection.
 class Literales : public ::testing::Test {
@@ -211,17 +214,25 @@ TEST_F(Literales, StrYYYYMMDDtodateYPatronCorto)
     }
 }
 
+// A connection of the test's own to the private server.
+std::unique_ptr<DBConn> conexion_propia()
+{
+    auto db = std::make_unique<DBConn>();
+    TDBParameters parameters;
+    parameters.Alias = kMariaDbAlias;
+    if (!db->Connect(parameters))
+        throw std::runtime_error("cannot connect to the private server");
+    return db;
+}
+
 // A name with quotes and backslashes goes into MariaDB and comes back unchanged,
 // and the same literal finds it; nothing of it runs as SQL.
 TEST(LiteralesMariaDb, TextoConComillasYBarrasSeGuardaTalCual)
 {
     execOn(kMariaDbAlias, {"drop table if exists lit_nombres",
                            "create table lit_nombres (id integer, nombre varchar(80))"});
-    DBConn db;
-    TDBParameters parameters;
-    parameters.Alias = kMariaDbAlias;
-    ASSERT_TRUE(db.Connect(parameters));
-    TOrvQuery q(&db);
+    const std::unique_ptr<DBConn> db = conexion_propia();
+    TOrvQuery q(db.get());
     ASSERT_EQ(q.Driver(), "MYSQL");
 
     const QString nombres[] = {
@@ -263,11 +274,8 @@ TEST(LiteralesMariaDb, TextoQueSeEscribeNoDependeDeLosEscapes)
 {
     execOn(kMariaDbAlias, {"drop table if exists lit_escritos",
                            "create table lit_escritos (id integer, nombre varchar(80), tipo varchar(1))"});
-    DBConn db;
-    TDBParameters parameters;
-    parameters.Alias = kMariaDbAlias;
-    ASSERT_TRUE(db.Connect(parameters));
-    TOrvQuery q(&db);
+    const std::unique_ptr<DBConn> db = conexion_propia();
+    TOrvQuery q(db.get());
     execWith(q, {"set session sql_mode = 'NO_BACKSLASH_ESCAPES'"});
     const QString nombre = QStringLiteral("x\\' or 1=1 -- \u00D1");
     q.preparo({"insert into lit_escritos (id, nombre, tipo)",

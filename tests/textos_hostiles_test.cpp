@@ -422,6 +422,22 @@ protected:
         cuento(que, correcto, motivo);
     }
 
+    // The export writes into carpeta the file of that number.
+    static void exporto_en(const QTemporaryDir& carpeta, int numero)
+    {
+        graba_string(QStringLiteral("DIRECTORIO"), carpeta.path() + QLatin1Char('/'));
+        graba_entero(QStringLiteral("ID_EXPORTACION"), numero);
+    }
+
+    // A search through the window over a range of dates; it shows no error.
+    void busco(const QString& desde, const QString& hasta)
+    {
+        ventana.findChild<QLineEdit*>(QStringLiteral("desde"))->setText(desde);
+        ventana.findChild<QLineEdit*>(QStringLiteral("hasta"))->setText(hasta);
+        ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->click();
+        EXPECT_EQ(scriptedDialogs().count(QStringLiteral("error")), 0) << scriptedDialogs().last("error").toStdString();
+    }
+
     // A text refused for what it holds must be refused in those words.
     void cuento(const QString& que, bool correcto, const QString& motivo)
     {
@@ -509,8 +525,7 @@ TEST_F(TextosHostiles, BuscarYGenerarArchivo)
 {
     QTemporaryDir carpeta;
     ASSERT_TRUE(carpeta.isValid());
-    graba_string(QStringLiteral("DIRECTORIO"), carpeta.path() + QLatin1Char('/'));
-    graba_entero(QStringLiteral("ID_EXPORTACION"), 7);
+    exporto_en(carpeta, 7);
     const QString facturas = lugar("fact", QStringLiteral("C1000014")).tabla;
     const QString cliente = QStringLiteral("\\' or 1=1 -- ");
     const int fila = 6;
@@ -522,10 +537,7 @@ TEST_F(TextosHostiles, BuscarYGenerarArchivo)
                          + " values (10, 1, 1, 1.5, 'FLETE')"});
     scriptedDialogs().clear();
 
-    ventana.findChild<QLineEdit*>(QStringLiteral("desde"))->setText(QStringLiteral("01/01/2024"));
-    ventana.findChild<QLineEdit*>(QStringLiteral("hasta"))->setText(QStringLiteral("31/01/2024"));
-    ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->click();
-    ASSERT_EQ(scriptedDialogs().count(QStringLiteral("error")), 0) << scriptedDialogs().last("error").toStdString();
+    busco(QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
     ASSERT_EQ(ventana.modelo->documentos.Count(), 1);
 
     ventana.findChild<QAbstractButton*>(QStringLiteral("btnGenerarArchivo"))->click();
@@ -546,8 +558,7 @@ TEST_F(TextosHostiles, ExportaLosTextosEnWindows1252)
 {
     QTemporaryDir carpeta;
     ASSERT_TRUE(carpeta.isValid());
-    graba_string(QStringLiteral("DIRECTORIO"), carpeta.path() + QLatin1Char('/'));
-    graba_entero(QStringLiteral("ID_EXPORTACION"), 8);
+    exporto_en(carpeta, 8);
     const QString facturas = lugar("fact", QStringLiteral("C1000014")).tabla;
     const QString lineas = lugar("fact", QStringLiteral("C0000015")).tabla;
     const QString euro = QStringLiteral("Euro \u20AC Trading");
@@ -565,10 +576,7 @@ TEST_F(TextosHostiles, ExportaLosTextosEnWindows1252)
         tabla.filas = tabla.leo();
     scriptedDialogs().clear();
 
-    ventana.findChild<QLineEdit*>(QStringLiteral("desde"))->setText(QStringLiteral("01/02/2024"));
-    ventana.findChild<QLineEdit*>(QStringLiteral("hasta"))->setText(QStringLiteral("29/02/2024"));
-    ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->click();
-    ASSERT_EQ(scriptedDialogs().count(QStringLiteral("error")), 0) << scriptedDialogs().last("error").toStdString();
+    busco(QStringLiteral("01/02/2024"), QStringLiteral("29/02/2024"));
     ASSERT_EQ(ventana.modelo->documentos.Count(), 1);
     ventana.findChild<QAbstractButton*>(QStringLiteral("btnGenerarArchivo"))->click();
     EXPECT_EQ(scriptedDialogs().count(QStringLiteral("error")), 0) << scriptedDialogs().last("error").toStdString();
@@ -578,10 +586,7 @@ TEST_F(TextosHostiles, ExportaLosTextosEnWindows1252)
     EXPECT_TRUE(contenido.contains("Euro \x80 Trading")) << contenido.toStdString();
     EXPECT_TRUE(contenido.contains("\x91" "fuera\x92")) << contenido.toStdString();
 
-    ventana.findChild<QLineEdit*>(QStringLiteral("desde"))->setText(QStringLiteral("01/03/2024"));
-    ventana.findChild<QLineEdit*>(QStringLiteral("hasta"))->setText(QStringLiteral("31/03/2024"));
-    ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->click();
-    ASSERT_EQ(scriptedDialogs().count(QStringLiteral("error")), 0) << scriptedDialogs().last("error").toStdString();
+    busco(QStringLiteral("01/03/2024"), QStringLiteral("31/03/2024"));
     ASSERT_EQ(ventana.modelo->documentos.Count(), 1);
     const TErrores& errores = ventana.modelo->documentos.get_item(0)->errores;
     EXPECT_TRUE(errores.esta_error(kErrorCliente, hostil));
