@@ -1,6 +1,7 @@
 #include "OdbcDataset.h"
 #include "DatabaseError.h"
 #include "OdbcConnection.h"
+#include "OdbcTextParameters.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -272,15 +273,17 @@ int OdbcDataset::RecordCount() const
 
 void OdbcDataset::ExecSQL()
 {
+    ExecSQL(sql_.Text(), {});
+}
+
+void OdbcDataset::ExecSQL(const QString& text, const QStringList& values)
+{
     requireConnection();
     setActive(false);
     rowsAffected_ = -1;
-    QSqlQuery statement(connection_.database());
-    if (execCounted(statement, sql_.Text())) {
-        rowsAffected_ = statement.numRowsAffected();
+    const QSqlError error = execOnce(text, values);
+    if (!error.isValid())
         return;
-    }
-    const QSqlError error = statement.lastError();
     // A statement the driver never received (no words from it) may run on the
     // new connection; one that reached it may have run before the connection broke.
     const bool neverSent = error.databaseText().trimmed().isEmpty() && error.driverText().trimmed().isEmpty();
@@ -290,10 +293,26 @@ void OdbcDataset::ExecSQL()
         throw EDatabaseError(QStringLiteral("Se perdió la conexión con la base de datos (%1). Se volvió a conectar, "
                                             "pero la instrucción no se repitió: puede haberse ejecutado o no.")
                                  .arg(sqlErrorText(error)));
-    QSqlQuery again(connection_.database());
-    if (!execCounted(again, sql_.Text()))
-        throw EDatabaseError(sqlErrorText(again.lastError()));
-    rowsAffected_ = again.numRowsAffected();
+    const QSqlError again = execOnce(text, values);
+    if (again.isValid())
+        throw EDatabaseError(sqlErrorText(again));
+}
+
+QSqlError OdbcDataset::execOnce(const QString& text, const QStringList& values)
+{
+    if (values.isEmpty()) {
+        QSqlQuery statement(connection_.database());
+        if (!execCounted(statement, text))
+            return statement.lastError();
+        rowsAffected_ = statement.numRowsAffected();
+        return {};
+    }
+    ++sentStatements;
+    const TextParametersRun run = runWithTextParameters(odbcHandle(connection_.database()), text, values);
+    if (!run.ok)
+        return QSqlError(QString(), run.error, QSqlError::StatementError);
+    rowsAffected_ = int(run.rowsAffected);
+    return {};
 }
 
 bool OdbcDataset::reconnectIfLost(const QSqlError& error)

@@ -36,6 +36,9 @@ public:
 
     // Runs the statement text; raises the database's error.
     void ExecSQL();
+    // Runs text, the statement with a "?" where each of values goes, bound as
+    // exactly that text (see OdbcTextParameters.h); raises as ExecSQL does.
+    void ExecSQL(const QString& text, const QStringList& values);
     // The rows the last ExecSQL changed, as the driver counts them.
     int RowsAffected() const { return rowsAffected_; }
 
@@ -69,6 +72,8 @@ private:
     // once and answers true (the statement may be run again); raises in words
     // when it cannot, or when a transaction was lost with it.
     bool reconnectIfLost(const QSqlError& error);
+    // Runs a statement once; an invalid error when it ran.
+    QSqlError execOnce(const QString& text, const QStringList& values);
     // Fetches the next row into row_; false at the end of the rows; raises on a fetch error.
     bool nextRow();
 

@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <cmath>
+
 namespace {
 // The first instant after the range, so that documents stamped with a time
 // of day on the last day are selected too. The day after 31/12/9999 has no
@@ -17,13 +19,25 @@ TDateTime fin_del_rango(TDateTime hasta)
     return hasta < ultimo_dia ? hasta + 1 : ultimo_dia + 1 - 1.0 / 86400;
 }
 
+// A dialect without date literals of its own (SQLite's kind is empty) gets
+// the ODBC escape of the date, which the driver turns into its server's literal.
+QString literal_fecha(const TOrvQuery& consulta, TDateTime f)
+{
+    const QString literal = consulta.fecha_sql(f);
+    if (!literal.isEmpty())
+        return literal;
+    if (f - std::trunc(f) == 0)
+        return QStringLiteral("{d '") + FormatDateTime(QStringLiteral("yyyy-MM-dd"), f) + QStringLiteral("'}");
+    return QStringLiteral("{ts '") + FormatDateTime(QStringLiteral("yyyy-MM-dd HH:nn:ss"), f) + QStringLiteral("'}");
+}
+
 // What makes a document of a table part of the search: not exported, in the
 // range, not annulled, with a code.
 QStringList condiciones_seleccion(const TOrvQuery& consulta, TDateTime desde, TDateTime hasta)
 {
     return {QStringLiteral("(id_exportacion<=0 or id_exportacion is NULL)"),
-            QStringLiteral("and fecha>=") + consulta.fecha_sql(desde),
-            QStringLiteral("and fecha<") + consulta.fecha_sql(fin_del_rango(hasta)),
+            QStringLiteral("and fecha>=") + literal_fecha(consulta, desde),
+            QStringLiteral("and fecha<") + literal_fecha(consulta, fin_del_rango(hasta)),
             QStringLiteral("and (anulada=0 or anulada is NULL)"),
             QStringLiteral("and codigo>0")};
 }
