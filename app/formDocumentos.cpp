@@ -1,11 +1,12 @@
 #include "formDocumentos.h"
 #include "ui_formDocumentos.h"
 
-#include "AnchosColumnas.h"
 #include "DBobj.h"
+#include "FilaActual.h"
 #include "Funciones.h"
 #include "dp_impresoras.h"
 #include "formDocumento.h"
+#include "Medidas.h"
 #include "WindowPlacement.h"
 
 #include <QLineEdit>
@@ -25,6 +26,9 @@ TfrmDocumentos::TfrmDocumentos(QWidget* parent)
     connect(ui->lista, &QWidget::customContextMenuRequested, this, &TfrmDocumentos::listaContextMenu);
     connect(ui->Modificar1, &QAction::triggered, this, &TfrmDocumentos::Modificar1Click);
 
+    // Centred at the size the font in use gives it.
+    seteo_tamano_diseno(*this);
+    layout()->activate();
     centerOnScreen(*this);
 }
 
@@ -42,10 +46,9 @@ void TfrmDocumentos::cargoForm()
 
 void TfrmDocumentos::Modificar1Click()
 {
-    const QList<QTreeWidgetItem*> seleccion = ui->lista->selectedItems();
-    if (seleccion.isEmpty())
+    const QTreeWidgetItem* fila = fila_actual(*ui->lista);
+    if (!fila)
         return;
-    const QTreeWidgetItem* fila = seleccion.first();
     const int codigo = fila->data(0, Qt::UserRole).toInt();
 
     TfrmDocumento ventana(this);

@@ -3,6 +3,7 @@
 #include "Unit3.h"
 #include "SuiteLumo.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QMenu>
 #include <QDir>
@@ -114,6 +115,30 @@ void escribo_codigos(QDialog& ventana, const QStringList& codigos)
     }
 }
 
+const QString kCodigoDelTipo =
+    QStringLiteral("El codigo de un tipo de documento no se ingresa aqui: se ingresa en Configuracion, Documentos, "
+                   "Modificar");
+
+// A document type's row says where its code is set, to the eye and to a screen
+// reader, and "Editar" says it again instead of asking for a code to throw away.
+void no_toma_codigo(QDialog& ventana, int fila)
+{
+    QTreeWidget* lista = filas(ventana);
+    QTreeWidgetItem* item = lista->topLevelItem(fila);
+    EXPECT_EQ(item->text(0), QStringLiteral("Tipo de Documento"));
+    EXPECT_EQ(item->toolTip(2), kCodigoDelTipo);
+    QAccessibleTableInterface* tabla = QAccessible::queryAccessibleInterface(lista)->tableInterface();
+    ASSERT_NE(tabla, nullptr);
+    EXPECT_EQ(tabla->cellAt(fila, 2)->text(QAccessible::Description), kCodigoDelTipo);
+
+    lista->setCurrentItem(item);
+    const int pedidos = scriptedDialogs().count(QStringLiteral("input"));
+    static_cast<Tfrmerrores&>(ventana).Editar1Click();
+    EXPECT_EQ(scriptedDialogs().count(QStringLiteral("input")), pedidos);
+    EXPECT_EQ(scriptedDialogs().last(QStringLiteral("information")), kCodigoDelTipo);
+    EXPECT_EQ(item->text(2), QString());
+}
+
 void acepto(QDialog& ventana)
 {
     ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn1"))->click();
@@ -142,15 +167,16 @@ TEST_F(RevisionErrores, ACustomerCodeIsStoredAndFixesEveryDocumentOfExactlyThatN
         ASSERT_NE(menu, nullptr);
         ASSERT_EQ(menu->actions().size(), 1);
         EXPECT_EQ(menu->actions()[0]->objectName(), QStringLiteral("Editar1"));
-        EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Editar"));
-        EXPECT_EQ(ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn1"))->text(), QStringLiteral("Aceptar"));
-        EXPECT_EQ(ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->text(), QStringLiteral("Cancelar"));
+        EXPECT_EQ(leyenda(*menu->actions()[0]), QStringLiteral("Editar"));
+        EXPECT_EQ(leyenda(*ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn1"))), QStringLiteral("Aceptar"));
+        EXPECT_EQ(leyenda(*ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))), QStringLiteral("Cancelar"));
         ASSERT_EQ(lista->topLevelItemCount(), 1);
         EXPECT_EQ(lista->topLevelItem(0)->text(0), QStringLiteral("Codigo del Cliente"));
         EXPECT_EQ(lista->topLevelItem(0)->text(1), QStringLiteral("ACME SA"));
         EXPECT_EQ(lista->topLevelItem(0)->text(2), QString());
 
-        // "Editar" asks nothing without a selected row, and a cancelled box changes nothing.
+        // "Editar" asks nothing without a row to work on, and a cancelled box changes nothing.
+        lista->setCurrentItem(nullptr);
         static_cast<Tfrmerrores&>(ventana).Editar1Click();
         EXPECT_EQ(scriptedDialogs().count(QStringLiteral("input")), 0);
         lista->setCurrentItem(lista->topLevelItem(0));
@@ -203,15 +229,12 @@ TEST_F(RevisionErrores, AConceptCodeFixesItOnEveryDocumentAndATypeCodeIsNotStore
     selecciono(kBeta13);
     uso_menu("VerErrores1", [](QDialog& ventana) {
         ASSERT_EQ(filas(ventana)->topLevelItemCount(), 1);
-        EXPECT_EQ(filas(ventana)->topLevelItem(0)->text(0), QStringLiteral("Tipo de Documento"));
-        escribo_codigos(ventana, {QStringLiteral("TD")});
+        no_toma_codigo(ventana, 0);
         acepto(ventana);
     });
     EXPECT_EQ(errores(kBeta13), QStringList{error_tipo});
     EXPECT_FALSE(marcada_sin_errores(kBeta13));
-    EXPECT_EQ(suite->valor("select count(*) from " + suite->fact + ".IMPR0005 where cod_ext='TD'"), QStringLiteral("0"));
-    EXPECT_EQ(scriptedDialogs().last(QStringLiteral("error")),
-              QStringLiteral("el codigo de un tipo de documento se ingresa en Configuracion, Documentos"));
+    EXPECT_EQ(scriptedDialogs().count(QStringLiteral("error")), 0);
 }
 
 TEST_F(RevisionErrores, AnUpdateThatFailsKeepsItsError)
@@ -416,11 +439,10 @@ TEST_F(RevisionErrores, ADocumentTypeCodeOfBlanksIsListedAsAnErrorAndTheOthersEx
         EXPECT_EQ(filas(ventana)->topLevelItem(0)->text(0), QStringLiteral("Tipo de Documento"));
         EXPECT_EQ(filas(ventana)->topLevelItem(0)->text(1),
                   QStringLiteral("No se definio codigo contable del Documento TIPO BLANCO"));
-        escribo_codigos(ventana, {QStringLiteral("TB")});
+        no_toma_codigo(ventana, 0);
         acepto(ventana);
     });
-    EXPECT_EQ(scriptedDialogs().last(QStringLiteral("error")),
-              QStringLiteral("el codigo de un tipo de documento se ingresa en Configuracion, Documentos"));
+    EXPECT_EQ(scriptedDialogs().count(QStringLiteral("error")), 0);
     EXPECT_EQ(errores(1), error_tipo);
     EXPECT_EQ(docs()->topLevelItem(1)->checkState(0), Qt::Unchecked);
 

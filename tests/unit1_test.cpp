@@ -15,7 +15,6 @@
 #include <QScopeGuard>
 #include <QStyleOptionViewItem>
 #include <QTest>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -88,7 +87,7 @@ TEST_F(VentanaPrincipal, ControlsCarryTheirCaptionsAndColumns)
     };
     for (const auto& [nombre, texto] : casillas) {
         auto* casilla = control<QCheckBox>(nombre);
-        EXPECT_EQ(casilla->text(), texto);
+        EXPECT_EQ(leyenda(*casilla), texto);
         EXPECT_TRUE(casilla->isChecked()) << nombre.toStdString();
     }
     for (const QString& nombre : {QStringLiteral("desde"), QStringLiteral("hasta")}) {
@@ -103,10 +102,10 @@ TEST_F(VentanaPrincipal, ControlsCarryTheirCaptionsAndColumns)
         {QStringLiteral("btnGenerarArchivo"), QStringLiteral("Generar archivo")},
     };
     for (const auto& [nombre, texto] : textos)
-        EXPECT_EQ(control<QWidget>(nombre)->property("text").toString(), texto) << nombre.toStdString();
+        EXPECT_EQ(leyenda(*control<QWidget>(nombre)), texto) << nombre.toStdString();
     EXPECT_NE(control<QPushButton>(QStringLiteral("BitBtn2")), nullptr);
-    EXPECT_NE(control<QToolButton>(QStringLiteral("btnConfiguracion")), nullptr);
-    EXPECT_NE(control<QToolButton>(QStringLiteral("btnGenerarArchivo")), nullptr);
+    EXPECT_NE(control<QPushButton>(QStringLiteral("btnConfiguracion")), nullptr);
+    EXPECT_NE(control<QPushButton>(QStringLiteral("btnGenerarArchivo")), nullptr);
     EXPECT_TRUE(control<QProgressBar>(QStringLiteral("barra"))->isHidden());
 
     const QStringList titulos = {QStringLiteral("Tipo Documento"), QStringLiteral("Numero"), QStringLiteral("Cliente"),
@@ -123,8 +122,8 @@ TEST_F(VentanaPrincipal, ControlsCarryTheirCaptionsAndColumns)
 
     auto* pop = control<QMenu>(QStringLiteral("pop"));
     ASSERT_EQ(pop->actions().size(), 2);
-    EXPECT_EQ(pop->actions()[0]->text(), QStringLiteral("Ver Errores"));
-    EXPECT_EQ(pop->actions()[1]->text(), QStringLiteral("Modificar Codigo"));
+    EXPECT_EQ(leyenda(*pop->actions()[0]), QStringLiteral("Ver Errores"));
+    EXPECT_EQ(leyenda(*pop->actions()[1]), QStringLiteral("Modificar Codigo"));
 }
 
 TEST_F(VentanaPrincipal, InitialDatesRunFromTheFirstOfTheMonthToToday)
