@@ -316,3 +316,40 @@ TEST_F(VentanasConfiguracion, WithoutTheExternalCodeColumnTheWindowAddsIt)
               QStringLiteral("varchar(3)"));
 }
 }  // namespace
+
+namespace {
+// Return on the focused "Documentos" opens the types, and leaves the settings
+// window open, unsaved; there "Modificar" works on the row the user is on,
+// reached without selecting it.
+TEST_F(VentanasConfiguracion, TheKeyboardOpensTheTypesAndModifiesTheCurrentOne)
+{
+    grabo({"/srv/salida/", 7, "FACT", "DEPO"});
+    Tfrmconfig config;
+    config.cargo_form();
+    config.show();
+    config.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&config));
+    edit(config, "alias_fact")->setText(QStringLiteral("SIN GUARDAR"));
+    auto* documentos = config.findChild<QAbstractButton*>(QStringLiteral("SpeedButton1"));
+    documentos->setFocus();
+    QString editada;
+    const QString abierta = con_modal([documentos] { QTest::keyClick(documentos, Qt::Key_Return); },
+                                      [&](QDialog& ventana) {
+                                          QTreeWidget* lista = tipos(ventana);
+                                          lista->clearSelection();
+                                          lista->setCurrentItem(fila_de(ventana, QStringLiteral("SIN CODIGO")), 0,
+                                                                QItemSelectionModel::NoUpdate);
+                                          editada = con_modal(
+                                              [&] { ventana.findChild<QAction*>(QStringLiteral("Modificar1"))->trigger(); },
+                                              [](QDialog& documento) {
+                                                  EXPECT_EQ(edit(documento, "txtNombre")->text(), QStringLiteral("SIN CODIGO"));
+                                                  documento.reject();
+                                              });
+                                          ventana.reject();
+                                      });
+    EXPECT_EQ(abierta, QStringLiteral("TfrmDocumentos"));
+    EXPECT_EQ(editada, QStringLiteral("TfrmDocumento"));
+    EXPECT_TRUE(config.isVisible());
+    EXPECT_EQ(ajustes_grabados(), (Ajustes{"/srv/salida/", 7, "FACT", "DEPO"}));
+}
+}  // namespace

@@ -5,11 +5,14 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 // Rows of the search below, in list order.
@@ -466,4 +469,69 @@ TEST_F(RevisionErrores, ADocumentTypeCodeOfBlanksIsListedAsAnErrorAndTheOthersEx
               QStringLiteral("30=1,31=0,32=1"));
     ASSERT_EQ(docs()->topLevelItemCount(), 1);
     EXPECT_EQ(errores(0), error_tipo);
+}
+
+// Only the keyboard: the menu key on the row the user is on, reached without
+// selecting it, then "Ver Errores" by its letter; inside, "Editar" works on
+// the current row the same way. After "Aceptar" the user is on the same row.
+TEST_F(RevisionErrores, TheKeyboardReviewsTheCurrentRowAndComesBackToIt)
+{
+    ventana.show();
+    ventana.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
+    docs()->setFocus();
+    docs()->clearSelection();
+    docs()->setCurrentItem(docs()->topLevelItem(kAcme11), 0, QItemSelectionModel::NoUpdate);
+
+    const QPoint centro = docs()->viewport()->rect().center();
+    QContextMenuEvent tecla_menu(QContextMenuEvent::Keyboard, centro, docs()->viewport()->mapToGlobal(centro));
+    QApplication::sendEvent(docs()->viewport(), &tecla_menu);
+    auto* pop = ventana.findChild<QMenu*>(QStringLiteral("pop"));
+    ASSERT_TRUE(pop->isVisible());
+    const QString abierta = con_modal([pop] { QTest::keyClick(pop, Qt::Key_V); }, [](QDialog& revision) {
+        QTreeWidget* lista = filas(revision);
+        ASSERT_EQ(lista->topLevelItemCount(), 1);
+        lista->clearSelection();
+        lista->setCurrentItem(lista->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+        scriptedDialogs().answers.enqueue(QStringLiteral("4.1.07"));
+        revision.findChild<QAction*>(QStringLiteral("Editar1"))->trigger();
+        EXPECT_EQ(lista->topLevelItem(0)->text(2), QStringLiteral("4.1.07"));
+        acepto(revision);
+    });
+    EXPECT_EQ(abierta, QStringLiteral("Tfrmerrores"));
+    EXPECT_EQ(codigo_cliente("1"), QStringLiteral("[4.1.07]"));
+    EXPECT_TRUE(marcada_sin_errores(kAcme11));
+    EXPECT_EQ(docs()->currentItem(), docs()->topLevelItem(kAcme11));
+    EXPECT_TRUE(docs()->selectedItems().isEmpty());
+}
+
+// A selected row stays selected after either command has refilled the list.
+TEST_F(RevisionErrores, AfterTheCodesAreStoredTheSelectedRowStaysSelected)
+{
+    selecciono(kBeta14);
+    uso_menu("ModificarCodigo1", [](QDialog& ventana) { acepto(ventana); });
+    uso_menu("VerErrores1", [](QDialog& ventana) {
+        escribo_codigos(ventana, {QStringLiteral("Z9")});
+        acepto(ventana);
+    });
+    EXPECT_EQ(docs()->currentItem(), docs()->topLevelItem(kBeta14));
+    EXPECT_EQ(docs()->selectedItems(), QList<QTreeWidgetItem*>{docs()->topLevelItem(kBeta14)});
+}
+
+// After the export the documents held back are what is left to do: the list has the focus.
+TEST_F(RevisionErrores, AfterTheExportTheFocusIsOnTheDocumentsLeft)
+{
+    QTemporaryDir carpeta;
+    ASSERT_TRUE(carpeta.isValid());
+    graba_string(QStringLiteral("DIRECTORIO"), carpeta.path() + QLatin1Char('/'));
+    ventana.show();
+    ventana.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
+    auto* generar = ventana.findChild<QAbstractButton*>(QStringLiteral("btnGenerarArchivo"));
+    generar->setFocus();
+    QTest::keyClick(generar, Qt::Key_Return);
+    EXPECT_EQ(scriptedDialogs().last(QStringLiteral("information")), QStringLiteral("Archivo Generado"))
+        << scriptedDialogs().last(QStringLiteral("error")).toStdString();
+    EXPECT_EQ(docs()->topLevelItemCount(), 6);
+    EXPECT_EQ(QApplication::focusWidget(), docs());
 }

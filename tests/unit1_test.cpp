@@ -2,6 +2,7 @@
 
 #include "DateTime.h"
 #include "Funciones.h"
+#include "ModalWindows.h"
 #include "SuiteLumo.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTreeWidget>
@@ -364,4 +366,45 @@ TEST_F(VentanaPrincipal, ACheckBoxTakesTheClickWhereItIsDrawn)
 
     clic(centro_de_la_casilla(0, 0));
     EXPECT_EQ(docs()->topLevelItem(0)->checkState(0), Qt::Unchecked);
+}
+
+// Return does what a click does: on the focused button, and in a date, where
+// it searches once; a wrong date then gets the focus to be mended.
+TEST_F(VentanaPrincipal, ReturnPressesTheFocusedButtonAndSearchesFromADate)
+{
+    ASSERT_TRUE(ventana.FormCreate(suite->argumentos()));
+    ventana.show();
+    ventana.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
+    for (const char* nombre : {"BitBtn2", "btnConfiguracion", "btnGenerarArchivo"}) {
+        auto* boton = control<QAbstractButton>(QLatin1String(nombre));
+        QSignalSpy pulsado(boton, &QAbstractButton::clicked);
+        boton->setFocus();
+        con_modal([boton] { QTest::keyClick(boton, Qt::Key_Return); }, [](QDialog& abierta) { abierta.reject(); });
+        EXPECT_EQ(pulsado.count(), 1) << nombre;
+    }
+    // Back from the configuration window.
+    ventana.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
+
+    const struct {
+        const char* tecleada;
+        QString desde, hasta, mensaje;
+        const char* enfocada;
+    } casos[] = {
+        {"hasta", QStringLiteral("32/03/2024"), QStringLiteral("31/03/2024"), QStringLiteral("Fecha desde incorrecta"), "desde"},
+        {"desde", QStringLiteral("01/03/2024"), QStringLiteral("  /  /    "), QStringLiteral("Fecha hasta incorrecta"), "hasta"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.tecleada);
+        control<QLineEdit>(QStringLiteral("desde"))->setText(caso.desde);
+        control<QLineEdit>(QStringLiteral("hasta"))->setText(caso.hasta);
+        scriptedDialogs().clear();
+        auto* fecha = control<QLineEdit>(QLatin1String(caso.tecleada));
+        fecha->setFocus();
+        QTest::keyClick(fecha, Qt::Key_Return);
+        EXPECT_EQ(scriptedDialogs().count(QStringLiteral("error")), 1);
+        EXPECT_EQ(scriptedDialogs().last(QStringLiteral("error")), caso.mensaje);
+        EXPECT_EQ(QApplication::focusWidget(), control<QLineEdit>(QLatin1String(caso.enfocada)));
+    }
 }
