@@ -67,10 +67,10 @@ public:
     // says what was done.
     void recupero_exportacion();
 
-    // "Ver Errores" or a double-click on a row: the selected document's errors,
+    // "Ver Errores" or a double-click on a row: the errors of the document the user is on,
     // where the codes typed are stored and the errors they fix dropped.
     void VerErrores1Click();
-    // "Modificar Codigo": shows and changes the selected document's customer code.
+    // "Modificar Codigo": shows and changes the customer code of the document the user is on.
     void ModificarCodigo1Click();
     // "Configuracion": the settings window.
     void btnConfiguracionClick();

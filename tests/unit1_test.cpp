@@ -5,6 +5,7 @@
 #include "ModalWindows.h"
 #include "SuiteLumo.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -281,6 +282,17 @@ TEST_F(VentanaPrincipal, ListShowsEachDocumentWithItsNamesAndExportableState)
         EXPECT_EQ(fondo_de_fila(0, columna).style(), Qt::NoBrush);
         EXPECT_EQ(fondo_de_fila(1, columna).color(), QColor(0xC0, 0xC0, 0xC0));
     }
+
+    // A screen reader tells the silver row from an unticked complete one.
+    QAccessibleTableInterface* tabla = QAccessible::queryAccessibleInterface(docs())->tableInterface();
+    ASSERT_NE(tabla, nullptr);
+    for (int columna = 0; columna < 5; ++columna) {
+        EXPECT_EQ(tabla->cellAt(0, columna)->text(QAccessible::Description), QString());
+        EXPECT_EQ(tabla->cellAt(1, columna)->text(QAccessible::Description),
+                  QStringLiteral("Faltan codigos contables: vea Ver Errores"));
+    }
+    EXPECT_TRUE(tabla->cellAt(0, 0)->state().checked);
+    EXPECT_FALSE(tabla->cellAt(1, 0)->state().checked);
 
     // The list really paints through the handler.
     ventana.show();
