@@ -16,7 +16,9 @@ namespace {
 constexpr double kPuntosDisenados = 8.0;
 constexpr double kDpiDisenado = 96.0;
 
-// Runs its measure again whenever the font of the control it belongs to changes.
+// Runs its measure again whenever the font of the control it belongs to
+// changes, or when asked to: once for all the requests made before the window
+// messages next run, since a list changes row by row.
 class TMedida : public QObject {
 public:
     TMedida(QWidget& control, std::function<void()> aplico) : QObject(&control), aplico_(std::move(aplico))
@@ -32,10 +34,23 @@ public:
         return false;
     }
 
-    void aplico() { aplico_(); }
+    void pido()
+    {
+        if (pedida_)
+            return;
+        pedida_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                pedida_ = false;
+                aplico_();
+            },
+            Qt::QueuedConnection);
+    }
 
 private:
     const std::function<void()> aplico_;
+    bool pedida_ = false;
 };
 
 double escala(const QWidget& control)
@@ -85,6 +100,6 @@ void seteo_anchos_columnas(QTreeWidget& lista, const QList<int>& anchos)
         lista.setMinimumWidth(total + 2 * lista.frameWidth() + barra);
     });
     QAbstractItemModel* modelo = lista.model();
-    QObject::connect(modelo, &QAbstractItemModel::rowsInserted, medida, &TMedida::aplico);
-    QObject::connect(modelo, &QAbstractItemModel::dataChanged, medida, &TMedida::aplico);
+    QObject::connect(modelo, &QAbstractItemModel::rowsInserted, medida, &TMedida::pido);
+    QObject::connect(modelo, &QAbstractItemModel::dataChanged, medida, &TMedida::pido);
 }

@@ -20,5 +20,6 @@ int ancho_para_texto(const QLineEdit& edit);
 
 // Column widths: the designed ones, never narrower than their captions nor
 // than their rows' texts. The list is kept wide enough to show every column
-// without scrolling. Set now and again whenever the list's font or rows change.
+// without scrolling. Set now and again whenever the list's font changes, and
+// once the window messages run after its rows have changed.
 void seteo_anchos_columnas(QTreeWidget& lista, const QList<int>& anchos);

@@ -283,10 +283,13 @@ TEST_F(VentanaPrincipal, ListShowsEachDocumentWithItsNamesAndExportableState)
         EXPECT_EQ(fondo_de_fila(1, columna).color(), QColor(0xC0, 0xC0, 0xC0));
     }
 
-    // A screen reader tells the silver row from an unticked complete one.
+    // A screen reader tells the silver row from an unticked complete one; it
+    // asks once the list has laid its rows out.
+    QCoreApplication::processEvents();
     QAccessibleTableInterface* tabla = QAccessible::queryAccessibleInterface(docs())->tableInterface();
     ASSERT_NE(tabla, nullptr);
     for (int columna = 0; columna < 5; ++columna) {
+        ASSERT_NE(tabla->cellAt(1, columna), nullptr);
         EXPECT_EQ(tabla->cellAt(0, columna)->text(QAccessible::Description), QString());
         EXPECT_EQ(tabla->cellAt(1, columna)->text(QAccessible::Description),
                   QStringLiteral("Faltan codigos contables: vea Ver Errores"));

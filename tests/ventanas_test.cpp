@@ -172,6 +172,17 @@ auto fuente_de_escritorio(int puntos)
     return qScopeGuard([anterior] { QApplication::setFont(anterior); });
 }
 
+// A change of rows or font reaches the window's size through the requests it
+// posts: the lists measure their rows, then the layouts follow.
+void espero_tamano(QWidget& ventana)
+{
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QSize necesario = ventana.minimumSizeHint();
+        return ventana.width() >= necesario.width() && ventana.height() >= necesario.height();
+    }));
+}
+
 void compruebo_columnas(QTreeWidget& lista)
 {
     lista.scrollToTop();
@@ -244,7 +255,7 @@ TEST_P(Tamanos, EveryCaptionFieldAndColumnShowsWhole)
     caso.lleno(*ventana);
     ventana->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(ventana.get()));
-    QCoreApplication::processEvents();
+    espero_tamano(*ventana);
     EXPECT_TRUE(ventana->width() >= caso.diseno.width() && ventana->height() >= caso.diseno.height())
         << ventana->width() << "x" << ventana->height();
     compruebo_ventana(*ventana, caso);
@@ -278,11 +289,7 @@ TEST(Ventanas, AFontChangedWhileOpenStillShowsEveryColumn)
         ventana->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(ventana.get()));
         const auto restauro = fuente_de_escritorio(20);
-        // The new size comes through the layout requests the change posts.
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            const QSize necesario = ventana->minimumSizeHint();
-            return ventana->width() >= necesario.width() && ventana->height() >= necesario.height();
-        }));
+        espero_tamano(*ventana);
         compruebo_ventana(*ventana, caso);
     }
 }
