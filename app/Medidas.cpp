@@ -1,8 +1,11 @@
 #include "Medidas.h"
 
+#include "WindowPlacement.h"
+
 #include <QEvent>
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
@@ -18,19 +21,26 @@ constexpr double kDpiDisenado = 96.0;
 
 // Runs its measure again whenever the font of the control it belongs to
 // changes, or when asked to: once for all the requests made before the window
-// messages next run, since a list changes row by row.
+// messages next run, since a list changes row by row, and at the latest when
+// its window is first shown, so that the window opens at its size.
 class TMedida : public QObject {
 public:
-    TMedida(QWidget& control, std::function<void()> aplico) : QObject(&control), aplico_(std::move(aplico))
+    TMedida(QWidget& control, std::function<void()> medida) : QObject(&control), aplico_(std::move(medida))
     {
         control.installEventFilter(this);
-        aplico_();
+        aplico();
     }
 
-    bool eventFilter(QObject*, QEvent* evento) override
+    bool eventFilter(QObject* objeto, QEvent* evento) override
     {
         if (evento->type() == QEvent::FontChange)
-            aplico_();
+            aplico();
+        // Shown after its rows were given: its window takes the size before it appears.
+        if (evento->type() == QEvent::Show && pedida_) {
+            aplico();
+            if (QLayout* disposicion = static_cast<QWidget*>(objeto)->window()->layout())
+                disposicion->activate();
+        }
         return false;
     }
 
@@ -42,15 +52,34 @@ public:
         QMetaObject::invokeMethod(
             this,
             [this] {
-                pedida_ = false;
-                aplico_();
+                if (pedida_)
+                    aplico();
             },
             Qt::QueuedConnection);
     }
 
 private:
+    void aplico()
+    {
+        pedida_ = false;
+        aplico_();
+    }
+
     const std::function<void()> aplico_;
     bool pedida_ = false;
+};
+
+// Centres its window each time it opens, at the size it opens with.
+class TCentrado : public QObject {
+public:
+    explicit TCentrado(QWidget& ventana) : QObject(&ventana) { ventana.installEventFilter(this); }
+
+    bool eventFilter(QObject* objeto, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::Show && !evento->spontaneous())
+            centerOnScreen(*static_cast<QWidget*>(objeto));
+        return false;
+    }
 };
 
 double escala(const QWidget& control)
@@ -64,6 +93,11 @@ double escala(const QWidget& control)
 int medida_diseno(const QWidget& control, int pixeles)
 {
     return qRound(pixeles * escala(control));
+}
+
+void centro_al_abrir(QWidget& ventana)
+{
+    new TCentrado(ventana);
 }
 
 void seteo_tamano_diseno(QWidget& ventana)

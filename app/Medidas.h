@@ -11,6 +11,10 @@ class QWidget;
 // A designed size in pixels as the control's font and screen need it; never smaller than designed.
 int medida_diseno(const QWidget& control, int pixeles);
 
+// Centres the window on the screen whenever it opens: a window grows with the
+// texts it is given before it is shown.
+void centro_al_abrir(QWidget& ventana);
+
 // Grows a window from its designed size, the one it has, as the font does,
 // within the part of the screen the desktop leaves free.
 void seteo_tamano_diseno(QWidget& ventana);

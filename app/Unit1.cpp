@@ -6,7 +6,6 @@
 #include "Medidas.h"
 #include "TextRules.h"
 #include "Unit2.h"
-#include "WindowPlacement.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -175,10 +174,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     ui->btnConfiguracion->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     ui->btnGenerarArchivo->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
 
-    // Centred at the size the font in use gives it.
     seteo_tamano_diseno(*this);
-    layout()->activate();
-    centerOnScreen(*this);
+    centro_al_abrir(*this);
 }
 
 namespace {

@@ -6,7 +6,6 @@
 #include "formDocumentos.h"
 #include "Medidas.h"
 #include "ReglasTexto.h"
-#include "WindowPlacement.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -43,7 +42,7 @@ Tfrmconfig::Tfrmconfig(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     connect(ui->directorio, &QLineEdit::textChanged, this, &Tfrmconfig::fijo_tamano);
 
     fijo_tamano();
-    centerOnScreen(*this);
+    centro_al_abrir(*this);
 }
 
 Tfrmconfig::~Tfrmconfig() = default;

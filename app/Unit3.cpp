@@ -5,7 +5,6 @@
 #include "FilaActual.h"
 #include "Medidas.h"
 #include "objetos.h"
-#include "WindowPlacement.h"
 
 #include <QMenu>
 
@@ -43,10 +42,8 @@ Tfrmerrores::Tfrmerrores(QWidget* parent) : QDialog(parent), ui(std::make_unique
     connect(ui->Editar1, &QAction::triggered, this, &Tfrmerrores::Editar1Click);
     connect(ui->lista, &QTreeWidget::itemDoubleClicked, this, &Tfrmerrores::Editar1Click);
 
-    // Centred at the size the font in use gives it.
     seteo_tamano_diseno(*this);
-    layout()->activate();
-    centerOnScreen(*this);
+    centro_al_abrir(*this);
 }
 
 Tfrmerrores::~Tfrmerrores() = default;

@@ -2,10 +2,8 @@
 #include "ui_formDocumento.h"
 
 #include "Medidas.h"
-#include "WindowPlacement.h"
 
 #include <QEvent>
-#include <QLayout>
 #include <QStyle>
 
 TfrmDocumento::TfrmDocumento(QWidget* parent)
@@ -19,8 +17,7 @@ TfrmDocumento::TfrmDocumento(QWidget* parent)
     for (QLineEdit* edit : {ui->txtNombre, ui->txtCodExterno})
         connect(edit, &QLineEdit::textChanged, this, &TfrmDocumento::ajusto_anchos);
     ajusto_anchos();
-    layout()->activate();
-    centerOnScreen(*this);
+    centro_al_abrir(*this);
 }
 
 TfrmDocumento::~TfrmDocumento() = default;

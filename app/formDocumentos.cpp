@@ -7,7 +7,6 @@
 #include "dp_impresoras.h"
 #include "formDocumento.h"
 #include "Medidas.h"
-#include "WindowPlacement.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -26,10 +25,8 @@ TfrmDocumentos::TfrmDocumentos(QWidget* parent)
     connect(ui->lista, &QWidget::customContextMenuRequested, this, &TfrmDocumentos::listaContextMenu);
     connect(ui->Modificar1, &QAction::triggered, this, &TfrmDocumentos::Modificar1Click);
 
-    // Centred at the size the font in use gives it.
     seteo_tamano_diseno(*this);
-    layout()->activate();
-    centerOnScreen(*this);
+    centro_al_abrir(*this);
 }
 
 TfrmDocumentos::~TfrmDocumentos() = default;

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -256,6 +257,12 @@ TEST_P(Tamanos, EveryCaptionFieldAndColumnShowsWhole)
     ventana->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(ventana.get()));
     espero_tamano(*ventana);
+    // It opened centred, at the size its texts gave it; one larger than the
+    // screen is placed by the platform.
+    const QRect pantalla = ventana->screen()->availableGeometry();
+    if (ventana->width() <= pantalla.width() && ventana->height() <= pantalla.height()) {
+        EXPECT_EQ(QRect(ventana->pos(), ventana->size()).center(), pantalla.center());
+    }
     EXPECT_TRUE(ventana->width() >= caso.diseno.width() && ventana->height() >= caso.diseno.height())
         << ventana->width() << "x" << ventana->height();
     compruebo_ventana(*ventana, caso);
