@@ -21,8 +21,8 @@ constexpr double kDpiDisenado = 96.0;
 
 // Runs its measure again whenever the font of the control it belongs to
 // changes, or when asked to: once for all the requests made before the window
-// messages next run, since a list changes row by row, and at the latest when
-// its window is first shown, so that the window opens at its size.
+// messages next run, since a list changes row by row, and at the latest as
+// its window is shown, so that the window opens at its size.
 class TMedida : public QObject {
 public:
     TMedida(QWidget& control, std::function<void()> medida) : QObject(&control), aplico_(std::move(medida))
@@ -124,7 +124,7 @@ void seteo_anchos_columnas(QTreeWidget& lista, const QList<int>& anchos)
         for (int columna = 0; columna < anchos.size(); ++columna) {
             // A long list is measured on a sample of its rows, as Qt's own column fitting does.
             const int ancho = std::max({medida_diseno(lista, anchos[columna]), lista.header()->sectionSizeHint(columna),
-                                    static_cast<const QAbstractItemView&>(lista).sizeHintForColumn(columna)});
+                                        static_cast<const QAbstractItemView&>(lista).sizeHintForColumn(columna)});
             lista.setColumnWidth(columna, ancho);
             total += ancho;
         }

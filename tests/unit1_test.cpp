@@ -409,6 +409,8 @@ TEST_F(VentanaPrincipal, ReturnPressesTheFocusedButtonAndSearchesFromADate)
     } casos[] = {
         {"hasta", QStringLiteral("32/03/2024"), QStringLiteral("31/03/2024"), QStringLiteral("Fecha desde incorrecta"), "desde"},
         {"desde", QStringLiteral("01/03/2024"), QStringLiteral("  /  /    "), QStringLiteral("Fecha hasta incorrecta"), "hasta"},
+        // Half typed, the date is still taken and refused.
+        {"hasta", QStringLiteral("01/03/2024"), QStringLiteral("31/03/20  "), QStringLiteral("Fecha hasta incorrecta"), "hasta"},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.tecleada);
