@@ -3,6 +3,7 @@
 #include "Funciones.h"
 #include "SuiteLumo.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QProgressBar>
 #include <QTest>
@@ -162,4 +163,36 @@ TEST_F(BusquedaEnLaVentana, AFailedStatementKeepsWhatWasLoadedListed)
     EXPECT_EQ(lista(ventana)->topLevelItemCount(), 2);
     EXPECT_TRUE(barra()->isHidden());
     EXPECT_TRUE(ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->isEnabled());
+}
+
+// Return in "Hasta" searches. The list then has the focus, on its first row
+// with nothing selected yet; a search that finds nothing leaves "Desde" to change.
+TEST_F(BusquedaEnLaVentana, ReturnInHastaSearchesAndTheFocusGoesToTheList)
+{
+    suite->factura(1, "2024-03-05");
+    suite->factura(2, "2024-03-06");
+    ventana.show();
+    ventana.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
+    auto* hasta = ventana.findChild<QLineEdit*>(QStringLiteral("hasta"));
+    const struct {
+        QString desde, hasta;
+        int filas;
+        QWidget* enfocado;
+    } casos[] = {
+        {QStringLiteral("01/03/2024"), QStringLiteral("31/03/2024"), 2, lista(ventana)},
+        {QStringLiteral("01/03/2023"), QStringLiteral("31/03/2023"), 0, ventana.findChild<QLineEdit*>(QStringLiteral("desde"))},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.desde.toStdString());
+        ventana.findChild<QLineEdit*>(QStringLiteral("desde"))->setText(caso.desde);
+        hasta->setText(caso.hasta);
+        hasta->setFocus();
+        QTest::keyClick(hasta, Qt::Key_Return);
+        EXPECT_EQ(lista(ventana)->topLevelItemCount(), caso.filas);
+        EXPECT_EQ(scriptedDialogs().count("error"), 0) << scriptedDialogs().last("error").toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), caso.enfocado);
+        EXPECT_EQ(lista(ventana)->currentItem(), lista(ventana)->topLevelItem(0));
+        EXPECT_TRUE(lista(ventana)->selectedItems().isEmpty());
+    }
 }
