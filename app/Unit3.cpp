@@ -41,6 +41,8 @@ QString Tfrmerrores::nombre_tipo(int tipo)
         return QStringLiteral("Codigo del Cliente");
     case kErrorConcepto:
         return QStringLiteral("Codigo del Concepto");
+    case kErrorDato:
+        return QStringLiteral("Dato del Documento");
     default:
         return {};
     }

@@ -355,3 +355,26 @@ TEST_P(Busqueda, NamesAndTextsArriveAsTheDatabaseHoldsThem)
     ASSERT_EQ(modelo->documentos.get_item(0)->lineas.Count(), 1);
     EXPECT_EQ(modelo->documentos.get_item(0)->lineas.get_item(0)->descripcion, QStringLiteral("ÛÙ\U0001D11E ÚØ"));
 }
+
+// A NUL cannot be sent in a name to look up: the document whose customer has
+// one is listed with that error, and the others are searched as always.
+TEST_P(Busqueda, ANulInACustomersNameIsThatDocumentsErrorOnly)
+{
+    suite->ejecuto({"insert into " + suite->depo + ".DUA00004 (nombre, cod_ext_lumo) values ('ACME', '9.9')"});
+    suite->factura(1, "2024-03-05");
+    suite->factura(2, "2024-03-05");
+    suite->factura(3, "2024-03-05", "SIN CODIGO");
+    suite->nota(4, "2024-03-05");
+    suite->ejecuto({"update " + f() + "C1000014 set cliente=concat('ACME', char(0 using utf8mb4), ' SUR') where codigo=2",
+                    "update " + f() + "C0000022 set cliente=concat(char(0 using utf8mb4), 'ACME') where codigo=4"});
+
+    busco();
+
+    EXPECT_EQ(scriptedDialogs().shown.size(), 0) << scriptedDialogs().last("error").toStdString();
+    ASSERT_EQ(codigos(), (QList<int>{1, 2, 3, 4}));
+    EXPECT_EQ(modelo->documentos.get_item(1)->cliente, QStringLiteral("ACME") + QChar(0) + QStringLiteral(" SUR"));
+    EXPECT_EQ(errores(0), QStringList());
+    EXPECT_EQ(errores(1), QStringList{QStringLiteral("1 3 El nombre del cliente tiene un caracter nulo: ACME\\0 SUR")});
+    EXPECT_EQ(errores(2), QStringList{QStringLiteral("2 1 SIN CODIGO")});
+    EXPECT_EQ(errores(3), QStringList{QStringLiteral("3 3 El nombre del cliente tiene un caracter nulo: \\0ACME")});
+}
