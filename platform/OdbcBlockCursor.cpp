@@ -38,6 +38,20 @@ QString textFromUtf16(const char* bytes, qsizetype units)
     return QString(reinterpret_cast<const QChar*>(bytes), units);
 }
 
+// Runs the statement text. MariaDB Connector/ODBC 3.1 measures a text given
+// with its length by the low byte of each UTF-16 unit, taking a unit whose low
+// byte is D8-DB (Ú Ø Ù Û, Hebrew and Cyrillic letters) for the first of a
+// surrogate pair: it reads on past the text, one unit for each, through the
+// terminator into whatever memory follows. Blanks there make that reading harmless.
+SQLRETURN executeDirect(SQLHSTMT statement, const QString& text)
+{
+    const auto readsPast = [](QChar c) { return (c.unicode() & 0xFC) == 0xD8; };
+    const qsizetype past = std::count_if(text.cbegin(), text.cend(), readsPast);
+    const QString padded = past == 0 ? text : text + QString(past, QLatin1Char(' '));
+    return SQLExecDirectW(statement, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(padded.utf16())),
+                          SQLINTEGER(text.size()));
+}
+
 // Whether the driver reads a column by SQLGetData after a later column it binds.
 bool readsAnyColumn(SQLHDBC connection)
 {
@@ -165,6 +179,8 @@ void OdbcBlockCursor::giveBackRoom(Room room)
 
 OdbcBlockCursor::Run OdbcBlockCursor::run(const QString& text)
 {
+    lastError_ = QSqlError();
+    rowCount_ = -1;
     if (statement_ == SQL_NULL_HSTMT)
         return Run::Failed;
     close();
@@ -174,10 +190,12 @@ OdbcBlockCursor::Run OdbcBlockCursor::run(const QString& text)
     longTexts_.clear();
     giveBackRoom(std::move(room_));
     room_ = {};
-    const SQLRETURN result = SQLExecDirectW(
-        statement_, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(text.utf16())), SQLINTEGER(text.size()));
-    if (!SQL_SUCCEEDED(result) && result != SQL_NO_DATA)
+    const SQLRETURN result = executeDirect(statement_, text);
+    if (!SQL_SUCCEEDED(result) && result != SQL_NO_DATA) {
+        lastError_ = error(QStringLiteral("Unable to execute statement"));
         return Run::Failed;
+    }
+    SQLRowCount(statement_, &rowCount_);
     open_ = true;
     SQLSMALLINT count = 0;
     if (!SQL_SUCCEEDED(SQLNumResultCols(statement_, &count)) || count <= 0) {

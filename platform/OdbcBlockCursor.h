@@ -40,6 +40,11 @@ public:
     // statement prepared first costs the driver and the server a second pass
     // over its text, which for a long list of names is most of its time.
     Run run(const QString& text);
+    // Why the last statement did not run; no words at all when it never
+    // reached the driver.
+    const QSqlError& lastError() const { return lastError_; }
+    // The rows the last statement changed, as the driver counts them.
+    SQLLEN rowCount() const { return rowCount_; }
     const FieldDefList& fieldDefs() const { return defs_; }
     // Moves to the next row; false after the last. A failed fetch raises.
     bool next();
@@ -102,6 +107,8 @@ private:
     Room room_;
     std::vector<QString> longTexts_;
     std::vector<char> longBytes_;  // a long text's bytes as they come, kept for the next
+    QSqlError lastError_;
+    SQLLEN rowCount_ = -1;
     SQLULEN rowsPerBlock_ = 0;
     SQLULEN fetched_ = 0;
     SQLULEN row_ = 0;

@@ -54,6 +54,8 @@ private:
     // statement must go through Qt SQL.
     bool openInBlocks(const QString& text);
     void openThroughQt(const QString& text);
+    // Runs a statement through a handle of its own; false, with the error, when it fails.
+    bool execute(const QString& text, QSqlError& error);
     // Ends the block reader; one of a connection made again since is dropped unfreed.
     void releaseBlocks();
     void fetchCurrent();
