@@ -377,4 +377,8 @@ TEST_P(Busqueda, ANulInACustomersNameIsThatDocumentsErrorOnly)
     EXPECT_EQ(errores(1), QStringList{QStringLiteral("1 3 El nombre del cliente tiene un caracter nulo: ACME\\0 SUR")});
     EXPECT_EQ(errores(2), QStringList{QStringLiteral("2 1 SIN CODIGO")});
     EXPECT_EQ(errores(3), QStringList{QStringLiteral("3 3 El nombre del cliente tiene un caracter nulo: \\0ACME")});
+    // No code fixes it: the review says where it is fixed.
+    const TError* error = modelo->documentos.get_item(1)->errores.get_item(0);
+    EXPECT_EQ(modelo->guardo_codigo(error->tipo, error->nombre, QStringLiteral("4.1")),
+              QStringLiteral("ese dato del documento se corrige en Facturacion; un codigo no lo arregla"));
 }
