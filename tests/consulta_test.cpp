@@ -322,6 +322,11 @@ TEST_P(ConsultaEnBase, TextsGoAndComeBackAsTheyAre)
         sentencia(*q, {QStringLiteral("insert into consulta_textos values (%1, '%2', '%2')").arg(i).arg(textos[i])});
         q->ExecSQL();
     }
+    // Longer than the first part a long text is read in: it comes in parts
+    // that split characters.
+    const QString largo = (sqlite ? QStringLiteral("ØӘ") : QStringLiteral("Ø\U0001D11E")).repeated(2500) + QStringLiteral("Ú");
+    sentencia(*q, {QStringLiteral("insert into consulta_textos values (5, NULL, '%1')").arg(largo)});
+    q->ExecSQL();
     // The SQLite driver ends every text it reads at a NUL.
     QStringList esperados = textos;
     if (!sqlite) {
@@ -332,11 +337,17 @@ TEST_P(ConsultaEnBase, TextsGoAndComeBackAsTheyAre)
     }
     sentencia(*q, {QStringLiteral("select medio, largo from consulta_textos order by n")});
     q->setActive(true);
-    for (const QString& esperado : esperados) {
+    for (qsizetype i = 0; i < esperados.size(); ++i) {
         ASSERT_FALSE(q->Eof());
-        EXPECT_EQ(q->FieldByIndex(0).AsString(), esperado);
-        EXPECT_EQ(q->FieldByIndex(1).AsString(), esperado);
+        EXPECT_EQ(q->FieldByIndex(0).AsString(), esperados[i]) << i;
+        EXPECT_EQ(q->FieldByIndex(1).AsString(), esperados[i]) << i;
         q->Next();
+        if (i == 2) {
+            ASSERT_FALSE(q->Eof());
+            EXPECT_TRUE(q->dataset()->value(0).isNull());
+            EXPECT_EQ(q->FieldByIndex(1).AsString(), largo);
+            q->Next();
+        }
     }
     EXPECT_TRUE(q->Eof());
 }
