@@ -50,8 +50,8 @@ protected:
 
 private:
     void open();
-    // Opens through the block reader; false, with nothing run, when the
-    // statement must go through Qt SQL.
+    // Opens through the block reader; false when the result has columns only
+    // Qt SQL reads (binary data). Raises when the statement fails.
     bool openInBlocks(const QString& text);
     void openThroughQt(const QString& text);
     // Runs a statement through a handle of its own; false, with the error, when it fails.
