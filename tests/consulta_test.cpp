@@ -325,7 +325,7 @@ TEST_P(ConsultaEnBase, TextsGoAndComeBackAsTheyAre)
     // Longer than the first part a long text is read in: it comes in parts
     // that split characters.
     const QString largo = (sqlite ? QStringLiteral("ØӘ") : QStringLiteral("Ø\U0001D11E")).repeated(2500) + QStringLiteral("Ú");
-    sentencia(*q, {QStringLiteral("insert into consulta_textos values (5, NULL, '%1')").arg(largo)});
+    sentencia(*q, {QStringLiteral("insert into consulta_textos values (5, NULL, '%1'), (6, '', NULL)").arg(largo)});
     q->ExecSQL();
     // The SQLite driver ends every text it reads at a NUL.
     QStringList esperados = textos;
@@ -346,6 +346,10 @@ TEST_P(ConsultaEnBase, TextsGoAndComeBackAsTheyAre)
             ASSERT_FALSE(q->Eof());
             EXPECT_TRUE(q->dataset()->value(0).isNull());
             EXPECT_EQ(q->FieldByIndex(1).AsString(), largo);
+            q->Next();
+            ASSERT_FALSE(q->Eof());
+            EXPECT_FALSE(q->dataset()->value(0).isNull());
+            EXPECT_TRUE(q->dataset()->value(1).isNull());
             q->Next();
         }
     }
