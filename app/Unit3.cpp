@@ -18,6 +18,8 @@ constexpr int kRolSinCodigo = Qt::UserRole + 1;
 const QString kCodigoDelTipo =
     QStringLiteral("El codigo de un tipo de documento no se ingresa aqui: se ingresa en Configuracion, Documentos, "
                    "Modificar");
+const QString kDatoDelDocumento =
+    QStringLiteral("Un dato del documento no se corrige con un codigo: se corrige en Facturacion");
 
 // Said by the row to whoever points at it or reads it, and when it is edited.
 void seteo_sin_codigo(QTreeWidgetItem& fila, const QString& motivo)
@@ -57,6 +59,8 @@ QString Tfrmerrores::nombre_tipo(int tipo)
         return QStringLiteral("Codigo del Cliente");
     case kErrorConcepto:
         return QStringLiteral("Codigo del Concepto");
+    case kErrorDato:
+        return QStringLiteral("Dato del Documento");
     default:
         return {};
     }
@@ -70,6 +74,8 @@ void Tfrmerrores::cargo_form(const TDocumento& doc)
         fila->setData(0, kRolId, error->id);
         if (error->tipo == kErrorTipoDocumento)
             seteo_sin_codigo(*fila, kCodigoDelTipo);
+        else if (error->tipo == kErrorDato)
+            seteo_sin_codigo(*fila, kDatoDelDocumento);
     }
 }
 

@@ -122,23 +122,28 @@ const QString kCodigoDelTipo =
     QStringLiteral("El codigo de un tipo de documento no se ingresa aqui: se ingresa en Configuracion, Documentos, "
                    "Modificar");
 
-// A document type's row says where its code is set, to the eye and to a screen
-// reader, and "Editar" says it again instead of asking for a code to throw away.
-void no_toma_codigo(QDialog& ventana, int fila)
+const QString kDatoDelDocumento =
+    QStringLiteral("Un dato del documento no se corrige con un codigo: se corrige en Facturacion");
+
+// A row that takes no code here (a document type's, a document's own data)
+// says where it is mended, to the eye and to a screen reader, and "Editar"
+// says it again instead of asking for a code to throw away.
+void no_toma_codigo(QDialog& ventana, int fila, const QString& tipo = QStringLiteral("Tipo de Documento"),
+                    const QString& motivo = kCodigoDelTipo)
 {
     QTreeWidget* lista = filas(ventana);
     QTreeWidgetItem* item = lista->topLevelItem(fila);
-    EXPECT_EQ(item->text(0), QStringLiteral("Tipo de Documento"));
-    EXPECT_EQ(item->toolTip(2), kCodigoDelTipo);
+    EXPECT_EQ(item->text(0), tipo);
+    EXPECT_EQ(item->toolTip(2), motivo);
     QAccessibleTableInterface* tabla = QAccessible::queryAccessibleInterface(lista)->tableInterface();
     ASSERT_NE(tabla, nullptr);
-    EXPECT_EQ(tabla->cellAt(fila, 2)->text(QAccessible::Description), kCodigoDelTipo);
+    EXPECT_EQ(tabla->cellAt(fila, 2)->text(QAccessible::Description), motivo);
 
     lista->setCurrentItem(item);
     const int pedidos = scriptedDialogs().count(QStringLiteral("input"));
     static_cast<Tfrmerrores&>(ventana).Editar1Click();
     EXPECT_EQ(scriptedDialogs().count(QStringLiteral("input")), pedidos);
-    EXPECT_EQ(scriptedDialogs().last(QStringLiteral("information")), kCodigoDelTipo);
+    EXPECT_EQ(scriptedDialogs().last(QStringLiteral("information")), motivo);
     EXPECT_EQ(item->text(2), QString());
 }
 
@@ -534,4 +539,23 @@ TEST_F(RevisionErrores, AfterTheExportTheFocusIsOnTheDocumentsLeft)
         << scriptedDialogs().last(QStringLiteral("error")).toStdString();
     EXPECT_EQ(docs()->topLevelItemCount(), 6);
     EXPECT_EQ(QApplication::focusWidget(), docs());
+}
+
+// A customer's name that holds a NUL cannot be looked up: its row says where
+// the name is mended before a code can be typed for it.
+TEST_F(RevisionErrores, ANameWithANulSaysWhereItIsMendedBeforeACodeIsTyped)
+{
+    suite->ejecuto({"update " + suite->fact
+                    + ".C1000014 set cliente=concat('BE', char(0 using utf8mb4), 'TA') where codigo=15"});
+    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+    ASSERT_EQ(docs()->topLevelItemCount(), 7);
+
+    selecciono(kBeta15);
+    uso_menu("VerErrores1", [](QDialog& ventana) {
+        ASSERT_EQ(filas(ventana)->topLevelItemCount(), 1);
+        no_toma_codigo(ventana, 0, QStringLiteral("Dato del Documento"), kDatoDelDocumento);
+        acepto(ventana);
+    });
+    EXPECT_EQ(scriptedDialogs().count(QStringLiteral("error")), 0);
+    EXPECT_FALSE(marcada_sin_errores(kBeta15));
 }

@@ -362,11 +362,16 @@ void TModeloLumo::recorro_documentos(int tipo_doc, TDateTime desde, TDateTime ha
 
 // The customer's error comes before the document type's, then the lines' in
 // their order. A code is missing by the same rule the export checks, so a
-// listed document is never one the export refuses.
+// listed document is never one the export refuses. A customer whose name
+// cannot be looked up has no code to add: its error says why, the NUL shown.
 void TModeloLumo::verifico_documento(TDocumento& documento, const QString& codigo_cliente,
                                      std::span<const int> conceptos, TCodigosComando& codigos)
 {
-    if (falta_codigo(codigo_cliente))
+    if (!cliente_buscable(documento.cliente))
+        agrego_error(documento, kErrorDato,
+                     QStringLiteral("El nombre del cliente tiene un caracter nulo: ")
+                         + QString(documento.cliente).replace(QChar(0), QLatin1String("\\0")));
+    else if (falta_codigo(codigo_cliente))
         agrego_error(documento, kErrorCliente, documento.cliente);
     if (falta_codigo(codigos.codigo_externo_tipo(documento.tipo)))
         agrego_error(documento, kErrorTipoDocumento,
