@@ -1,13 +1,14 @@
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
-#include "AnchosColumnas.h"
 #include "DBobj.h"
 #include "Funciones.h"
+#include "Medidas.h"
 #include "TextRules.h"
 #include "Unit2.h"
-#include "WindowPlacement.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
@@ -18,6 +19,8 @@ namespace {
 constexpr int kRolSangria = Qt::UserRole;
 constexpr int kPixelesSangria = 16;
 const QColor kColorConErrores(0xC0C0C0);  // silver
+// What a row on silver says to whoever cannot see the colour.
+const QString kFaltanCodigos = QStringLiteral("Faltan codigos contables: vea Ver Errores");
 
 // Paints the rows of docs through the window's row-paint handler and shifts
 // the first column of an indented row to the right; clicks on the check box
@@ -39,6 +42,12 @@ public:
         const QWidget* vista = opcion.widget;
         QStyle* estilo = vista ? vista->style() : QApplication::style();
         estilo->drawControl(QStyle::CE_ItemViewItem, &opcion, painter, vista);
+    }
+
+    // An indented first column needs its blank too.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(margen_sangria(index), 0);
     }
 
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -103,6 +112,8 @@ public:
             return QVariant::fromValue(marca_);
         if (columna == 0 && rol == kRolSangria)
             return sangria_;
+        if ((rol == Qt::ToolTipRole || rol == Qt::AccessibleDescriptionRole) && sangria_ > 0)
+            return kFaltanCodigos;
         return QTreeWidgetItem::data(columna, rol);
     }
 
@@ -126,10 +137,20 @@ private:
     Qt::CheckState marca_ = Qt::Unchecked;
     int sangria_ = 0;
 };
+
+// A window of its own that is no dialog is announced as a frame, not as filler.
+QAccessibleInterface* accesible_principal(const QString& clase, QObject* objeto)
+{
+    if (clase == QLatin1String("TForm1") && objeto->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(objeto), QAccessible::Window);
+    return nullptr;
+}
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>())
 {
+    static const bool accesible = (QAccessible::installFactory(accesible_principal), true);
+    Q_UNUSED(accesible);
     ui->setupUi(this);
     seteo_anchos_columnas(*ui->docs, {135, 100, 240, 90, 100});
     ui->docs->setItemDelegate(new PintorDocumentos(this, ui->docs));
@@ -140,6 +161,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     pop->addAction(ui->ModificarCodigo1);
     connect(ui->docs, &QWidget::customContextMenuRequested, this, &TForm1::docsContextMenu);
     connect(ui->BitBtn2, &QAbstractButton::clicked, this, &TForm1::BitBtn2Click);
+    // Return in a date searches; the window has no default button to press as well.
+    for (QLineEdit* fecha : {ui->desde, ui->hasta})
+        connect(fecha, &QLineEdit::returnPressed, ui->BitBtn2, &QAbstractButton::click);
     connect(ui->btnGenerarArchivo, &QAbstractButton::clicked, this, &TForm1::btnGenerarArchivoClick);
     connect(ui->VerErrores1, &QAction::triggered, this, &TForm1::VerErrores1Click);
     connect(ui->docs, &QTreeWidget::itemDoubleClicked, this, &TForm1::VerErrores1Click);
@@ -150,7 +174,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     ui->btnConfiguracion->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     ui->btnGenerarArchivo->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
 
-    centerOnScreen(*this);
+    seteo_tamano_diseno(*this);
+    centro_al_abrir(*this);
 }
 
 namespace {
@@ -304,6 +329,32 @@ int TForm1::sangria(const QTreeWidgetItem* fila)
 void TForm1::seteo_sangria(QTreeWidgetItem* fila, int valor)
 {
     fila->setData(0, kRolSangria, valor);
+}
+
+void TForm1::enfoco_siguiente()
+{
+    if (ui->docs->topLevelItemCount() == 0) {
+        ui->desde->setFocus();
+        return;
+    }
+    if (!ui->docs->currentItem())
+        ui->docs->setCurrentItem(ui->docs->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+    ui->docs->setFocus();
+}
+
+void TForm1::refresco_en_la_fila(const std::function<void()>& refresco)
+{
+    QTreeWidgetItem* actual = ui->docs->currentItem();
+    const int fila = actual ? ui->docs->indexOfTopLevelItem(actual) : -1;
+    const bool seleccionada = actual && actual->isSelected();
+    // A refill that fails part-way still lists every document.
+    const auto vuelvo = qScopeGuard([this, fila, seleccionada] {
+        if (QTreeWidgetItem* misma = ui->docs->topLevelItem(fila))
+            ui->docs->setCurrentItem(misma, 0,
+                                     seleccionada ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                                  : QItemSelectionModel::NoUpdate);
+    });
+    refresco();
 }
 
 void TForm1::docsContextMenu(const QPoint& punto)

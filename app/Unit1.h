@@ -7,6 +7,7 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -66,10 +67,10 @@ public:
     // says what was done.
     void recupero_exportacion();
 
-    // "Ver Errores" or a double-click on a row: the selected document's errors,
+    // "Ver Errores" or a double-click on a row: the errors of the document the user is on,
     // where the codes typed are stored and the errors they fix dropped.
     void VerErrores1Click();
-    // "Modificar Codigo": shows and changes the selected document's customer code.
+    // "Modificar Codigo": shows and changes the customer code of the document the user is on.
     void ModificarCodigo1Click();
     // "Configuracion": the settings window.
     void btnConfiguracionClick();
@@ -84,6 +85,13 @@ public:
 
 private:
     void habilito_comandos(bool habilitados);
+    // After a command, the focus goes where the user works next: the list, on
+    // its first row unless another is current, when it has rows; otherwise
+    // "Desde", to start the next search.
+    void enfoco_siguiente();
+    // Runs refresco, which refills docs after a code edit. A row keeps showing
+    // the same document then, so the user stays on the row he was on.
+    void refresco_en_la_fila(const std::function<void()>& refresco);
     // muestro_documentos at the end of a command: a failure is shown, not thrown out of the slot.
     void refresco_lista(TCodigosComando& codigos);
     // The documents of the ticked rows that have no errors, in row order.
@@ -95,8 +103,8 @@ private:
                  const QString& nombre, const QString& mensaje);
     bool creo_modelo();
     void docsContextMenu(const QPoint& punto);
-    // The document of the selected row of docs, or nullptr.
-    TDocumento* documento_seleccionado() const;
+    // The document of the row of docs the user is on, or nullptr.
+    TDocumento* documento_actual() const;
     // Stores the typed codes; avisos receives why each error that stays was not fixed.
     void guardo_codigos(const Tfrmerrores& ventana, const TDocumento& documento, QStringList& avisos);
 

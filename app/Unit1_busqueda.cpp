@@ -25,10 +25,12 @@ void TForm1::BitBtn2Click()
     // Checked before the collection is touched, so the list keeps mirroring it.
     if (!leo_fecha(ui->desde->text(), desde)) {
         mensaje_error(QStringLiteral("Fecha desde incorrecta"));
+        ui->desde->setFocus();
         return;
     }
     if (!leo_fecha(ui->hasta->text(), hasta)) {
         mensaje_error(QStringLiteral("Fecha hasta incorrecta"));
+        ui->hasta->setFocus();
         return;
     }
 
@@ -39,6 +41,7 @@ void TForm1::BitBtn2Click()
     const auto al_salir = qScopeGuard([this] {
         ui->barra->hide();
         habilito_comandos(true);
+        enfoco_siguiente();
     });
 
     TCodigosComando codigos = modelo->codigos_comando(TCodigosComando::Clientes::SoloCodigo);

@@ -4,12 +4,13 @@
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
+#include "FilaActual.h"
 #include "Funciones.h"
 #include "Unit3.h"
 
 void TForm1::VerErrores1Click()
 {
-    TDocumento* documento = documento_seleccionado();
+    TDocumento* documento = documento_actual();
     if (!documento || documento->errores.Count() == 0)
         return;
     Tfrmerrores ventana(this);
@@ -24,14 +25,14 @@ void TForm1::VerErrores1Click()
         avisos << texto_error(error);
     }
     TCodigosComando codigos = modelo->codigos_comando(TCodigosComando::Clientes::SoloCodigo);
-    refresco_lista(codigos);
+    refresco_en_la_fila([&] { refresco_lista(codigos); });
     if (!avisos.isEmpty())
         mensaje_error(avisos.join(QLatin1Char('\n')));
 }
 
 void TForm1::ModificarCodigo1Click()
 {
-    TDocumento* documento = documento_seleccionado();
+    TDocumento* documento = documento_actual();
     if (!documento)
         return;
     Tfrmerrores ventana(this);
@@ -54,7 +55,7 @@ void TForm1::ModificarCodigo1Click()
             if (!aviso.isEmpty())
                 avisos << aviso;
         }
-        muestro_documentos();
+        refresco_en_la_fila([this] { muestro_documentos(); });
     } catch (const std::exception& error) {
         avisos << texto_error(error);
     }
@@ -62,12 +63,12 @@ void TForm1::ModificarCodigo1Click()
         mensaje_error(avisos.join(QLatin1Char('\n')));
 }
 
-TDocumento* TForm1::documento_seleccionado() const
+TDocumento* TForm1::documento_actual() const
 {
-    const QList<QTreeWidgetItem*> seleccion = ui->docs->selectedItems();
-    if (seleccion.isEmpty())
+    QTreeWidgetItem* fila = fila_actual(*ui->docs);
+    if (!fila)
         return nullptr;
-    return modelo->documentos.get_item(ui->docs->indexOfTopLevelItem(seleccion.first()));
+    return modelo->documentos.get_item(ui->docs->indexOfTopLevelItem(fila));
 }
 
 // An earlier row's code may already have removed the error a later row stands for.

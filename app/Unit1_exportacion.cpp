@@ -18,6 +18,8 @@ void TForm1::btnGenerarArchivoClick()
     // Every document gives a header record at least.
     if (exportados.isEmpty())
         return;
+    // The documents held back, if any, are what the user turns to next.
+    const auto al_terminar = qScopeGuard([this] { enfoco_siguiente(); });
     TResultadoExportacion resultado;
     try {
         // Window messages run during the export; no other command may touch the

@@ -4,8 +4,8 @@
 #include "Dialogs.h"
 #include "Funciones.h"
 #include "formDocumentos.h"
+#include "Medidas.h"
 #include "ReglasTexto.h"
-#include "WindowPlacement.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -38,17 +38,23 @@ Tfrmconfig::Tfrmconfig(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
         }
         accept();
     });
+    // The whole folder shows, however long its path.
+    connect(ui->directorio, &QLineEdit::textChanged, this, &Tfrmconfig::fijo_tamano);
 
     fijo_tamano();
-    centerOnScreen(*this);
+    centro_al_abrir(*this);
 }
 
 Tfrmconfig::~Tfrmconfig() = default;
 
-// A fixed dialog of its designed size, grown where the font in use needs more
-// room for a caption.
+// A fixed dialog of its designed size, grown where the font in use or the
+// folder's path needs more room.
 void Tfrmconfig::fijo_tamano()
 {
+    ui->directorio->setFixedWidth(qMax(medida_diseno(*this, 317), ancho_para_texto(*ui->directorio)));
+    ui->id_exportacion->setFixedWidth(medida_diseno(*this, 81));
+    ui->alias_fact->setFixedWidth(medida_diseno(*this, 113));
+    ui->alias_depo->setFixedWidth(medida_diseno(*this, 113));
     // Brings the nested layouts up to the font before asking their size.
     layout()->activate();
     setFixedSize(QSize(472, 142).expandedTo(layout()->totalMinimumSize()));
@@ -57,8 +63,7 @@ void Tfrmconfig::fijo_tamano()
 void Tfrmconfig::changeEvent(QEvent* evento)
 {
     QDialog::changeEvent(evento);
-    // setupUi sets the font before it builds the layout.
-    if (evento->type() == QEvent::FontChange && layout())
+    if (evento->type() == QEvent::FontChange)
         fijo_tamano();
 }
 

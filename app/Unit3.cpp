@@ -1,10 +1,10 @@
 #include "Unit3.h"
 #include "ui_Unit3.h"
 
-#include "AnchosColumnas.h"
 #include "Dialogs.h"
+#include "FilaActual.h"
+#include "Medidas.h"
 #include "objetos.h"
-#include "WindowPlacement.h"
 
 #include <QMenu>
 
@@ -13,6 +13,23 @@ constexpr int kColumnaCodigo = 2;
 // The error's id rides on the row where the original window kept it as the
 // item's image index.
 constexpr int kRolId = Qt::UserRole;
+// Why a row takes no code here.
+constexpr int kRolSinCodigo = Qt::UserRole + 1;
+const QString kCodigoDelTipo =
+    QStringLiteral("El codigo de un tipo de documento no se ingresa aqui: se ingresa en Configuracion, Documentos, "
+                   "Modificar");
+const QString kDatoDelDocumento =
+    QStringLiteral("Un dato del documento no se corrige con un codigo: se corrige en Facturacion");
+
+// Said by the row to whoever points at it or reads it, and when it is edited.
+void seteo_sin_codigo(QTreeWidgetItem& fila, const QString& motivo)
+{
+    fila.setData(0, kRolSinCodigo, motivo);
+    for (int columna = 0; columna < fila.columnCount(); ++columna) {
+        fila.setToolTip(columna, motivo);
+        fila.setData(columna, Qt::AccessibleDescriptionRole, motivo);
+    }
+}
 }  // namespace
 
 Tfrmerrores::Tfrmerrores(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Tfrmerrores>())
@@ -27,7 +44,8 @@ Tfrmerrores::Tfrmerrores(QWidget* parent) : QDialog(parent), ui(std::make_unique
     connect(ui->Editar1, &QAction::triggered, this, &Tfrmerrores::Editar1Click);
     connect(ui->lista, &QTreeWidget::itemDoubleClicked, this, &Tfrmerrores::Editar1Click);
 
-    centerOnScreen(*this);
+    seteo_tamano_diseno(*this);
+    centro_al_abrir(*this);
 }
 
 Tfrmerrores::~Tfrmerrores() = default;
@@ -41,6 +59,8 @@ QString Tfrmerrores::nombre_tipo(int tipo)
         return QStringLiteral("Codigo del Cliente");
     case kErrorConcepto:
         return QStringLiteral("Codigo del Concepto");
+    case kErrorDato:
+        return QStringLiteral("Dato del Documento");
     default:
         return {};
     }
@@ -52,6 +72,10 @@ void Tfrmerrores::cargo_form(const TDocumento& doc)
         const TError* error = doc.errores.get_item(i);
         QTreeWidgetItem* fila = agrego_fila(nombre_tipo(error->tipo), error->nombre, QString());
         fila->setData(0, kRolId, error->id);
+        if (error->tipo == kErrorTipoDocumento)
+            seteo_sin_codigo(*fila, kCodigoDelTipo);
+        else if (error->tipo == kErrorDato)
+            seteo_sin_codigo(*fila, kDatoDelDocumento);
     }
 }
 
@@ -62,10 +86,15 @@ QTreeWidgetItem* Tfrmerrores::agrego_fila(const QString& tipo, const QString& te
 
 void Tfrmerrores::Editar1Click()
 {
-    const QList<QTreeWidgetItem*> seleccion = ui->lista->selectedItems();
-    if (seleccion.isEmpty())
+    QTreeWidgetItem* fila = fila_actual(*ui->lista);
+    if (!fila)
         return;
-    QTreeWidgetItem* fila = seleccion.first();
+    // Told before anything is typed, so nothing typed is lost.
+    const QString sin_codigo = fila->data(0, kRolSinCodigo).toString();
+    if (!sin_codigo.isEmpty()) {
+        dialogs().informationBox(sin_codigo);
+        return;
+    }
     // A cancelled box leaves the default, the row's own code.
     QString codigo = fila->text(kColumnaCodigo);
     dialogs().inputBox(QStringLiteral("Ingrese Codigo Lumo"), QStringLiteral("Codigo: "), codigo);

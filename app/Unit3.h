@@ -26,7 +26,8 @@ public:
     // Appends a row that stands for no error.
     QTreeWidgetItem* agrego_fila(const QString& tipo, const QString& texto, const QString& codigo);
 
-    // Popup "Editar" or a double-click: asks for the selected row's code.
+    // Popup "Editar" or a double-click: asks for the code of the row the user
+    // is on; a document type's row says where its code is set instead.
     void Editar1Click();
 
     int cantidad_filas() const;

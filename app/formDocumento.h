@@ -17,6 +17,11 @@ public:
     QLineEdit* txtNombre() const;
     QLineEdit* txtCodExterno() const;
 
+protected:
+    void changeEvent(QEvent* evento) override;
+
 private:
+    void ajusto_anchos();
+
     std::unique_ptr<Ui::TfrmDocumento> ui;
 };

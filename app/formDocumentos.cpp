@@ -1,12 +1,12 @@
 #include "formDocumentos.h"
 #include "ui_formDocumentos.h"
 
-#include "AnchosColumnas.h"
 #include "DBobj.h"
+#include "FilaActual.h"
 #include "Funciones.h"
 #include "dp_impresoras.h"
 #include "formDocumento.h"
-#include "WindowPlacement.h"
+#include "Medidas.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -25,7 +25,8 @@ TfrmDocumentos::TfrmDocumentos(QWidget* parent)
     connect(ui->lista, &QWidget::customContextMenuRequested, this, &TfrmDocumentos::listaContextMenu);
     connect(ui->Modificar1, &QAction::triggered, this, &TfrmDocumentos::Modificar1Click);
 
-    centerOnScreen(*this);
+    seteo_tamano_diseno(*this);
+    centro_al_abrir(*this);
 }
 
 TfrmDocumentos::~TfrmDocumentos() = default;
@@ -42,10 +43,9 @@ void TfrmDocumentos::cargoForm()
 
 void TfrmDocumentos::Modificar1Click()
 {
-    const QList<QTreeWidgetItem*> seleccion = ui->lista->selectedItems();
-    if (seleccion.isEmpty())
+    const QTreeWidgetItem* fila = fila_actual(*ui->lista);
+    if (!fila)
         return;
-    const QTreeWidgetItem* fila = seleccion.first();
     const int codigo = fila->data(0, Qt::UserRole).toInt();
 
     TfrmDocumento ventana(this);

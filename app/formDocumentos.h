@@ -20,7 +20,7 @@ public:
     void FormCreate();
     // Fills lista: one row per type, its code attached.
     void cargoForm();
-    // "Modificar": edits the selected type's external code.
+    // "Modificar": edits the external code of the type the user is on.
     void Modificar1Click();
 
     std::unique_ptr<__impresoras> _impresoras;

@@ -69,14 +69,21 @@ bool abre_marca(QChar c)
     }
 }
 
-// Which characters of a statement belong to a literal, a quoted name or a
-// comment ("--" to the end of the line, "/* */", and in the MariaDB readings
-// "#"), quotes and markers included. Where executable comments run, only their
-// markers are marked: their text is statement text.
-QList<bool> quotedOrComment(const QString& t, Lectura lectura = Lectura::Estandar)
+// One literal, quoted name, comment or executable comment's marker: from its
+// first character up to, not including, hasta.
+struct Marca {
+    qsizetype desde;
+    qsizetype hasta;
+};
+
+// The literals, quoted names and comments of a statement ("--" to the end of
+// the line, "/* */", and in the MariaDB readings "#"), quotes and markers
+// included, in order. Where executable comments run, only their markers are
+// marks: their text is statement text.
+QList<Marca> marcas(const QString& t, Lectura lectura)
 {
     const bool mariaDb = lectura != Lectura::Estandar;
-    QList<bool> marked(t.size(), false);
+    QList<Marca> encontradas;
     bool enEjecutable = false;
     for (qsizetype i = 0; i < t.size();) {
         const QChar c = t[i];
@@ -105,9 +112,19 @@ QList<bool> quotedOrComment(const QString& t, Lectura lectura = Lectura::Estanda
             ++i;
             continue;
         }
-        for (; i < end; ++i)
-            marked[i] = true;
+        encontradas.append({i, end});
+        i = end;
     }
+    return encontradas;
+}
+
+// Which characters of a statement belong to one of its marks.
+QList<bool> quotedOrComment(const QString& t, Lectura lectura = Lectura::Estandar)
+{
+    QList<bool> marked(t.size(), false);
+    for (const Marca& marca : marcas(t, lectura))
+        for (qsizetype i = marca.desde; i < marca.hasta; ++i)
+            marked[i] = true;
     return marked;
 }
 
@@ -278,6 +295,14 @@ OdbcDataset* TOrvQuery::countDataset() const
     return Tipo == BDFireDac ? ConsFDcRecordCount.get() : ConsSqlRecordCount.get();
 }
 
+const OdbcConnection* TOrvQuery::conexion_abierta() const
+{
+    if (Tipo != BDAdo && Tipo != BDSqlConn && Tipo != BDFireDac)
+        return nullptr;
+    const OdbcConnection& conexion = static_cast<const OdbcDataset*>(dataset())->connection();
+    return conexion.Connected() ? &conexion : nullptr;
+}
+
 StringList& TOrvQuery::SQL()
 {
     if (Tipo == BdWebData)
@@ -308,10 +333,12 @@ bool TOrvQuery::Active() const
 
 void TOrvQuery::setActive(bool V)
 {
-    if (!V)
+    if (!V) {
         FParams.Clear();
-    else
+    } else {
         sustituyo_parametros();
+        FLiterales.clear();
+    }
     if (Tipo == BdWebData) {
         if (V)
             abro_remoto();
@@ -430,12 +457,19 @@ void TOrvQuery::copio_a_memTable(MemTable& Tabla)
 
 bool TOrvQuery::tieneWhere(const QString& consulta, const QString& driver)
 {
+    return tiene_where(consulta, driver, BackslashReading::Unknown);
+}
+
+bool TOrvQuery::tiene_where(const QString& consulta, const QString& driver, BackslashReading barras)
+{
     // MariaDB and MySQL read the statement their own way; a server of unknown
     // kind may read it either way. Every reading that may apply must find WHERE.
+    // A server known to read backslashes one way is read that way.
     QList<Lectura> lecturas;
-    if (driver != QLatin1String("MYSQL"))
+    const bool mariaDb = driver == QLatin1String("MYSQL");
+    if (barras == BackslashReading::Literal || (barras == BackslashReading::Unknown && !mariaDb))
         lecturas << Lectura::Estandar;
-    if (driver == QLatin1String("MYSQL") || driver.isEmpty())
+    if (barras == BackslashReading::Escape || (barras == BackslashReading::Unknown && (mariaDb || driver.isEmpty())))
         lecturas << Lectura::MariaDb << Lectura::MariaDbSinEjecutables;
     for (const Lectura lectura : lecturas) {
         // Words outside literals and comments, whatever white space stands around them.
@@ -455,7 +489,8 @@ QString TOrvQuery::ExecSQL()
     if (log)
         log_sql(SQL());
     const QString text = SQL().Text();
-    if (!tieneWhere(text, TDriver)) {
+    const OdbcConnection* conexion = conexion_abierta();
+    if (!tiene_where(text, TDriver, conexion ? conexion->backslashReading() : BackslashReading::Unknown)) {
         muestro_error_sistema(QStringLiteral("OrvQuery"), QStringLiteral("Falta el where en la consulta"), nullptr,
                               text);
         return {};
@@ -464,11 +499,40 @@ QString TOrvQuery::ExecSQL()
     if (Tipo == BdWebData) {
         respuesta = ejecuto_remoto();
     } else {
-        static_cast<OdbcDataset*>(dataset())->ExecSQL();
+        const auto [sentencia, valores] = literales_a_parametros(text);
+        FLiterales.clear();
+        static_cast<OdbcDataset*>(dataset())->ExecSQL(sentencia, valores);
     }
     if (FValidarUpdate)
         Seteo_Vigencia(doy_tabla_sql(text), QString());
     return respuesta;
+}
+
+std::pair<QString, QStringList> TOrvQuery::literales_a_parametros(const QString& texto) const
+{
+    const OdbcConnection* conexion = conexion_abierta();
+    const BackslashReading barras = conexion ? conexion->backslashReading() : BackslashReading::Unknown;
+    if (FLiterales.isEmpty() || barras == BackslashReading::Unknown)
+        return {texto, {}};
+    const Lectura lectura = barras == BackslashReading::Escape ? Lectura::MariaDb : Lectura::Estandar;
+    // A "?" of the statement's own would take a parameter too.
+    const QList<bool> marcado = quotedOrComment(texto, lectura);
+    for (qsizetype i = 0; i < texto.size(); ++i)
+        if (texto[i] == QLatin1Char('?') && !marcado[i])
+            return {texto, {}};
+    QString sentencia;
+    QStringList valores;
+    qsizetype copiado = 0;
+    for (const Marca& marca : marcas(texto, lectura)) {
+        const auto valor = FLiterales.constFind(texto.mid(marca.desde, marca.hasta - marca.desde));
+        if (texto[marca.desde] != QLatin1Char('\'') || valor == FLiterales.constEnd())
+            continue;
+        sentencia.append(QStringView(texto).mid(copiado, marca.desde - copiado)).append(QLatin1Char('?'));
+        valores << *valor;
+        copiado = marca.hasta;
+    }
+    sentencia.append(QStringView(texto).mid(copiado));
+    return {sentencia, valores};
 }
 
 int TOrvQuery::RowsAffected() const

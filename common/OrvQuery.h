@@ -8,7 +8,10 @@
 #include "MemTable.h"
 #include "OdbcDataset.h"
 
+#include <QHash>
+
 #include <memory>
+#include <utility>
 
 class TOrvQuery {
 public:
@@ -109,6 +112,14 @@ private:
     // Loads a remote ACTIVE answer into the memory table.
     void cargo_xml_memtable(const QString& respuesta, MemTable& tabla);
     OdbcDataset* countDataset() const;
+    // tieneWhere, read as the connected server reads backslashes where it is known.
+    static bool tiene_where(const QString& consulta, const QString& driver, BackslashReading barras);
+    // The statement with each literal StrQuoted made, where the server is known
+    // to read it so, as a "?", and the texts they stand for, in order; the
+    // statement unchanged and no texts otherwise.
+    std::pair<QString, QStringList> literales_a_parametros(const QString& texto) const;
+    // The open ODBC connection under the query; nullptr for other kinds or when closed.
+    const OdbcConnection* conexion_abierta() const;
 
     bool log = false;
     std::unique_ptr<OdbcDataset> consAdo;
@@ -126,6 +137,10 @@ private:
     bool FUniDirectional = true;
     bool FValidarUpdate = false;
     QString LastUpdate;
+    // The literals StrQuoted made since a statement last ran, and the texts
+    // they stand for: a statement that carries them sends those texts as
+    // parameters where it can.
+    mutable QHash<QString, QString> FLiterales;
 };
 
 // Every run of two or more blanks becomes one blank.

@@ -34,6 +34,14 @@ QString barras_antes_de_comilla_dobladas(const QString& texto)
     return salida;
 }
 
+bool tiene_suplementarios(const QString& texto)
+{
+    for (const QChar c : texto)
+        if (c.isSurrogate())
+            return true;
+    return false;
+}
+
 // The column type a field type is added with; empty text for types never added.
 QString tipo_columna(TFieldType tipo, int largo, const QString& doble)
 {
@@ -90,19 +98,29 @@ QString TOrvQuery::StrQuoted(const QString& s, bool, bool) const
     if (s.contains(QChar(0)))
         throw EDatabaseError(QStringLiteral("El texto contiene el carácter nulo y no se envía a la base de datos: %1")
                                  .arg(QString(s).replace(QChar(0), QLatin1String("\\0"))));
+    const OdbcConnection* conexion = conexion_abierta();
+    if (conexion && !conexion->takesSupplementaryCharacters() && tiene_suplementarios(s))
+        throw EDatabaseError(QStringLiteral("El texto tiene caracteres que la base de datos %1 no recibe intactos en "
+                                            "una instrucción y no se envía: %2")
+                                 .arg(conexion->dbmsName(), s));
     if (s.isEmpty() && TDriver == QLatin1String("ACCESS"))
         return QStringLiteral("' '");
+    // The server's own reading decides where it knows one; otherwise the
+    // dialect's: MariaDB and MySQL read a backslash as an escape (the connection
+    // keeps the session in that mode), and a server of unknown kind may read
+    // them either way, so only the runs that could escape a quote are doubled.
+    const BackslashReading lectura = conexion ? conexion->backslashReading() : BackslashReading::Unknown;
     QString texto = s;
-    // MariaDB and MySQL read a backslash inside a literal as an escape (the
-    // connection keeps the session in that mode); doubled, it stands for itself
-    // and cannot end the literal early. A server of unknown kind may read them
-    // either way: only the runs that could escape a quote are doubled.
-    if (TDriver == QLatin1String("MYSQL"))
+    if (lectura == BackslashReading::Escape
+        || (lectura == BackslashReading::Unknown && TDriver == QLatin1String("MYSQL")))
         texto.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    else if (TDriver.isEmpty())
+    else if (lectura == BackslashReading::Unknown && TDriver.isEmpty())
         texto = barras_antes_de_comilla_dobladas(texto);
     texto.replace(QLatin1Char('\''), QLatin1String("''"));
-    return quoted(texto);
+    const QString literal = quoted(texto);
+    if (lectura != BackslashReading::Unknown)
+        FLiterales.insert(literal, s);
+    return literal;
 }
 
 QString TOrvQuery::FloatToStr(double valor) const

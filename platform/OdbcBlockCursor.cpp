@@ -3,19 +3,62 @@
 #include "OdbcConnection.h"
 
 #include <QDateTime>
+#include <QStringDecoder>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <sqlext.h>
 
 namespace {
 constexpr SQLULEN kRowsPerBlock = 256;
-// Longer texts are read the usual way: a block of them would take too much room.
+// Longer texts are read after each row: a block of them would take too much room.
 constexpr SQLULEN kLongestBoundText = 1024;
+// The first read of a long text; a longer one takes the room its length asks for.
+constexpr std::size_t kFirstLongRead = 4096;
+
+// The text of UTF-8 bytes, every character kept: Qt's decoding drops a
+// leading U+FEFF as a byte-order mark, which in a value is a character.
+QString textFromUtf8(const char* bytes, qsizetype size)
+{
+    if (size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0)
+        return QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom)
+            .decode(QByteArrayView(bytes, size));
+    return QString::fromUtf8(bytes, size);
+}
+
+// The text of UTF-16 units as they are: QString::fromUtf16 drops a leading
+// U+FEFF and reads a leading U+FFFE as swapping the bytes of every unit.
+QString textFromUtf16(const char* bytes, qsizetype units)
+{
+    return QString(reinterpret_cast<const QChar*>(bytes), units);
+}
+
+// Runs the statement text. MariaDB Connector/ODBC 3.1 measures a text given
+// with its length by the low byte of each UTF-16 unit, taking a unit whose low
+// byte is D8-DB (Ú Ø Ù Û, Hebrew and Cyrillic letters) for the first of a
+// surrogate pair: it reads on past the text, one unit for each, through the
+// terminator into whatever memory follows. Blanks there make that reading harmless.
+SQLRETURN executeDirect(SQLHSTMT statement, const QString& text)
+{
+    const auto readsPast = [](QChar c) { return (c.unicode() & 0xFC) == 0xD8; };
+    const qsizetype past = std::count_if(text.cbegin(), text.cend(), readsPast);
+    const QString padded = past == 0 ? text : text + QString(past, QLatin1Char(' '));
+    return SQLExecDirectW(statement, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(padded.utf16())),
+                          SQLINTEGER(text.size()));
+}
+
+// Whether the driver reads a column by SQLGetData after a later column it binds.
+bool readsAnyColumn(SQLHDBC connection)
+{
+    SQLUINTEGER extensions = 0;
+    return SQL_SUCCEEDED(SQLGetInfoW(connection, SQL_GETDATA_EXTENSIONS, &extensions, sizeof extensions, nullptr))
+           && (extensions & SQL_GD_ANY_COLUMN);
+}
 
 // The diagnostic texts of a handle joined as Qt SQL joins them, so an error
 // reads the same whichever way its statement ran.
@@ -134,20 +177,41 @@ void OdbcBlockCursor::giveBackRoom(Room room)
                                     [](const Room& a, const Room& b) { return a.size < b.size; }));
 }
 
-OdbcBlockCursor::Run OdbcBlockCursor::run(const QString& text)
+OdbcBlockCursor::Run OdbcBlockCursor::run(const QString& text, const QStringList& textParameters)
 {
+    lastError_ = QSqlError();
+    rowCount_ = -1;
     if (statement_ == SQL_NULL_HSTMT)
         return Run::Failed;
     close();
     SQLFreeStmt(statement_, SQL_UNBIND);
+    SQLFreeStmt(statement_, SQL_RESET_PARAMS);
     defs_.clear();
     columns_.clear();
+    longTexts_.clear();
     giveBackRoom(std::move(room_));
     room_ = {};
-    const SQLRETURN result = SQLExecDirectW(
-        statement_, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(text.utf16())), SQLINTEGER(text.size()));
-    if (!SQL_SUCCEEDED(result) && result != SQL_NO_DATA)
+    // The bytes and lengths stay where they were bound until the statement ran.
+    std::vector<QByteArray> bytes;
+    std::vector<SQLLEN> lengths(std::size_t(textParameters.size()));
+    bytes.reserve(std::size_t(textParameters.size()));
+    for (qsizetype i = 0; i < textParameters.size(); ++i) {
+        const QByteArray& value = bytes.emplace_back(textParameters[i].toUtf8());
+        SQLLEN& length = lengths[std::size_t(i)];
+        length = SQLLEN(value.size());
+        if (!SQL_SUCCEEDED(SQLBindParameter(statement_, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                            SQLULEN(qMax<qsizetype>(value.size(), 1)), 0,
+                                            const_cast<char*>(value.constData()), length, &length))) {
+            lastError_ = error(QStringLiteral("Unable to bind value"));
+            return Run::Failed;
+        }
+    }
+    const SQLRETURN result = executeDirect(statement_, text);
+    if (!SQL_SUCCEEDED(result) && result != SQL_NO_DATA) {
+        lastError_ = error(QStringLiteral("Unable to execute statement"));
         return Run::Failed;
+    }
+    SQLRowCount(statement_, &rowCount_);
     open_ = true;
     SQLSMALLINT count = 0;
     if (!SQL_SUCCEEDED(SQLNumResultCols(statement_, &count)) || count <= 0) {
@@ -191,9 +255,13 @@ bool OdbcBlockCursor::describe(SQLSMALLINT count)
             column.width = sizeof(SQL_TIMESTAMP_STRUCT);
             break;
         case QMetaType::QString:
-            if (size == 0 || size > kLongestBoundText)
-                return false;
-            if (utf8_) {
+            if (size == 0 || size > kLongestBoundText) {
+                if (longTexts_.empty() && !readsAnyColumn(connection_))
+                    return false;
+                column.cType = utf8_ ? SQL_C_CHAR : SQL_C_WCHAR;
+                column.longText = int(longTexts_.size());
+                longTexts_.emplace_back();
+            } else if (utf8_) {
                 // A character takes up to four bytes.
                 column.cType = SQL_C_CHAR;
                 column.width = SQLLEN(4 * size + 1);
@@ -217,21 +285,26 @@ bool OdbcBlockCursor::describe(SQLSMALLINT count)
 void OdbcBlockCursor::bind()
 {
     SQLSetStmtAttr(statement_, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
-    SQLSetStmtAttr(statement_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kRowsPerBlock), 0);
+    // A long text is read with its row fetched alone: drivers read no value
+    // of a row inside a block.
+    rowsPerBlock_ = longTexts_.empty() ? kRowsPerBlock : 1;
+    SQLSetStmtAttr(statement_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rowsPerBlock_), 0);
     SQLSetStmtAttr(statement_, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0);
     // Each column's values, aligned for their type, then its lengths.
     const auto aligned = [](std::size_t bytes) { return (bytes + alignof(SQLLEN) - 1) / alignof(SQLLEN) * alignof(SQLLEN); };
     std::size_t size = 0;
     for (const Column& column : columns_)
-        size += aligned(std::size_t(column.width) * kRowsPerBlock) + sizeof(SQLLEN) * kRowsPerBlock;
+        size += aligned(std::size_t(column.width) * rowsPerBlock_) + sizeof(SQLLEN) * rowsPerBlock_;
     room_ = takeRoom(size);
     char* next = room_.bytes.get();
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         Column& column = columns_[i];
         column.data = next;
-        next += aligned(std::size_t(column.width) * kRowsPerBlock);
+        next += aligned(std::size_t(column.width) * rowsPerBlock_);
         column.lengths = reinterpret_cast<SQLLEN*>(next);
-        next += sizeof(SQLLEN) * kRowsPerBlock;
+        next += sizeof(SQLLEN) * rowsPerBlock_;
+        if (column.longText >= 0)
+            continue;
         if (!SQL_SUCCEEDED(SQLBindCol(statement_, SQLUSMALLINT(i + 1), column.cType, column.data, column.width,
                                       column.lengths)))
             throw EDatabaseError(sqlErrorText(error(QStringLiteral("Unable to bind column"))));
@@ -251,10 +324,57 @@ bool OdbcBlockCursor::next()
         close();
         return false;
     }
-    if (!SQL_SUCCEEDED(result))
+    if (!SQL_SUCCEEDED(result) || (fetched_ > 0 && !readLongTexts()))
         throw EDatabaseError(sqlErrorText(error(QStringLiteral("Unable to fetch next"))));
     row_ = 0;
     return fetched_ > 0;
+}
+
+bool OdbcBlockCursor::readLongTexts()
+{
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+        if (columns_[i].longText >= 0 && !readLongText(SQLUSMALLINT(i + 1), columns_[i]))
+            return false;
+    return true;
+}
+
+// Part after part until the driver says the text is whole. Each part but the
+// last fills the room given but the terminator the driver adds; the length
+// it answers is what was left before that part, or not known.
+bool OdbcBlockCursor::readLongText(SQLUSMALLINT number, Column& column)
+{
+    const std::size_t terminator = column.cType == SQL_C_CHAR ? 1 : sizeof(SQLWCHAR);
+    if (longBytes_.size() < kFirstLongRead)
+        longBytes_.resize(kFirstLongRead);
+    std::size_t kept = 0;
+    for (;;) {
+        const std::size_t room = longBytes_.size() - kept;
+        SQLLEN length = 0;
+        const SQLRETURN result =
+            SQLGetData(statement_, number, column.cType, longBytes_.data() + kept, SQLLEN(room), &length);
+        if (result == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(result))
+            return false;
+        if (length == SQL_NULL_DATA) {
+            column.lengths[0] = SQL_NULL_DATA;
+            return true;
+        }
+        const std::size_t part = room - terminator;
+        if (result == SQL_SUCCESS_WITH_INFO && (length == SQL_NO_TOTAL || std::size_t(length) > part)) {
+            kept += part;
+            const std::size_t left = length == SQL_NO_TOTAL ? longBytes_.size() : std::size_t(length) - part;
+            longBytes_.resize(kept + left + terminator);
+            continue;
+        }
+        kept += std::min(std::size_t(length), part);
+        break;
+    }
+    column.lengths[0] = SQLLEN(kept);
+    longTexts_[std::size_t(column.longText)] = column.cType == SQL_C_CHAR
+                                                   ? textFromUtf8(longBytes_.data(), qsizetype(kept))
+                                                   : textFromUtf16(longBytes_.data(), qsizetype(kept / sizeof(SQLWCHAR)));
+    return true;
 }
 
 QVariant OdbcBlockCursor::value(int index) const
@@ -299,12 +419,14 @@ QVariant OdbcBlockCursor::value(int index) const
 
 QString OdbcBlockCursor::textOf(const Column& column) const
 {
+    if (column.longText >= 0)
+        return longTexts_[std::size_t(column.longText)];
     const SQLLEN length = column.lengths[row_];
     // The buffer holds room for every character the column declares.
     if (column.cType == SQL_C_CHAR)
-        return QString::fromUtf8(bytesOf(column), std::min<SQLLEN>(length, column.width - 1));
+        return textFromUtf8(bytesOf(column), std::min<SQLLEN>(length, column.width - 1));
     const SQLLEN units = std::min<SQLLEN>(length, column.width - SQLLEN(sizeof(SQLWCHAR))) / SQLLEN(sizeof(SQLWCHAR));
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytesOf(column)), units);
+    return textFromUtf16(bytesOf(column), units);
 }
 
 // NULL reads as empty text and as 0, as the generic reading of its QVariant.

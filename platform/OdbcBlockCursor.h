@@ -5,12 +5,15 @@
 // connection made again frees every handle of the old one. Values take the
 // types and NULL rules Qt SQL's ODBC driver gives them, so a dataset reads the
 // same whichever way its rows come. Texts are read as UTF-8 bytes where the
-// connection's character set is UTF-8, as UTF-16 elsewhere.
+// connection's character set is UTF-8, as UTF-16 elsewhere, every character
+// as the database holds it. Texts too long to bind in blocks (TEXT, LONGTEXT,
+// wide varchar) are read whole after each row is fetched, a row at a time.
 #include "Dataset.h"
 #include "DateTime.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QStringList>
 #include <QVector>
 
 #include <sql.h>
@@ -32,12 +35,21 @@ public:
         InBlocks,  // it ran; its rows are read here, in blocks
         Failed,    // it did not run
         NoRows,    // it ran and returns no rows
-        Unbound,   // it ran, but a column cannot be bound (long texts, binary data)
+        Unbound,   // it ran, but a column cannot be read here (binary data)
     };
     // Sends and runs the statement in one call, then binds its columns. A
     // statement prepared first costs the driver and the server a second pass
     // over its text, which for a long list of names is most of its time.
-    Run run(const QString& text);
+    // Each "?" of the text takes one of textParameters, sent as its UTF-8
+    // bytes with their exact length: only for connections whose character
+    // set is UTF-8 (bound as UTF-16, the MariaDB driver adds a NUL to a text
+    // that holds a character beyond ASCII).
+    Run run(const QString& text, const QStringList& textParameters = {});
+    // Why the last statement did not run; no words at all when it never
+    // reached the driver.
+    const QSqlError& lastError() const { return lastError_; }
+    // The rows the last statement changed, as the driver counts them.
+    SQLLEN rowCount() const { return rowCount_; }
     const FieldDefList& fieldDefs() const { return defs_; }
     // Moves to the next row; false after the last. A failed fetch raises.
     bool next();
@@ -65,6 +77,7 @@ private:
         SQLLEN width = 0;  // bytes of one row's value
         char* data = nullptr;
         SQLLEN* lengths = nullptr;
+        int longText = -1;  // a long text's place in longTexts_, read by SQLGetData
     };
     // Room for every column's block of values and lengths, taken from the
     // rooms of statements that ended before, which are already paged in.
@@ -87,6 +100,9 @@ private:
 
     bool describe(SQLSMALLINT count);
     void bind();
+    // The long texts of the row just fetched; false when the driver fails.
+    bool readLongTexts();
+    bool readLongText(SQLUSMALLINT number, Column& column);
     QSqlError error(const QString& step) const;
 
     SQLHDBC connection_ = SQL_NULL_HDBC;
@@ -94,6 +110,11 @@ private:
     FieldDefList defs_;
     std::vector<Column> columns_;
     Room room_;
+    std::vector<QString> longTexts_;
+    std::vector<char> longBytes_;  // a long text's bytes as they come, kept for the next
+    QSqlError lastError_;
+    SQLLEN rowCount_ = -1;
+    SQLULEN rowsPerBlock_ = 0;
     SQLULEN fetched_ = 0;
     SQLULEN row_ = 0;
     bool open_ = false;

@@ -5,6 +5,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <memory>
 #include <sql.h>
@@ -150,9 +151,14 @@ void OdbcConnection::DoConnect()
         throw EDatabaseError(QStringLiteral("No data source or database file to connect to"));
     if (!where.connectString && !isDataSourceName(where.databaseName))
         throw EDatabaseError(QStringLiteral("'%1' is not a data-source name").arg(where.databaseName));
+    // The MariaDB and MySQL drivers take the connection's character set from the
+    // connect string before the data source's, and never reconnect on their own
+    // (a session made again would lose the settings prepareSession makes);
+    // other drivers ignore attributes they do not know.
+    db.setDatabaseName(where.connectString ? where.databaseName
+                                           : where.databaseName + QStringLiteral(";CHARSET=utf8mb4;AUTO_RECONNECT=0"));
     // The ODBC driver appends "UID=" and "PWD=" unchanged: a value holding ";" or
     // a brace would end early or add attributes of its own, so it goes braced.
-    db.setDatabaseName(where.databaseName);
     db.setUserName(odbcAttributeValue(where.user));
     db.setPassword(odbcAttributeValue(where.password));
     if (!db.open())
@@ -174,35 +180,117 @@ QString infoText(SQLHDBC connection, SQLUSMALLINT item)
 // NO_BACKSLASH_ESCAPES a backslash is plain text, with ANSI_QUOTES a double
 // quote starts a name. The statements and literals of the system are written
 // for the default reading, so the session is set to it. Combination modes that
-// would bring ANSI_QUOTES back are dropped with it.
-const char kModoSesionMariaDb[] =
-    "SET SESSION sql_mode = TRIM(BOTH ',' FROM "
+// would bring ANSI_QUOTES back are dropped with it. The character sets are
+// set again because a server's init_connect may change them after the driver
+// chose utf8mb4 (the driver refuses SET NAMES).
+const char kSesionMariaDb[] =
+    "SET SESSION character_set_client = utf8mb4, character_set_connection = utf8mb4, "
+    "character_set_results = utf8mb4, sql_mode = TRIM(BOTH ',' FROM "
     "REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE("
     "CONCAT(',', @@SESSION.sql_mode, ','), "
     "',NO_BACKSLASH_ESCAPES,', ','), ',ANSI_QUOTES,', ','), ',ANSI,', ','), ',DB2,', ','), "
     "',MAXDB,', ','), ',MSSQL,', ','), ',ORACLE,', ','), ',POSTGRESQL,', ','))";
+
+// Characters that a wrong character set anywhere on the way changes: Latin-1,
+// Windows-1252, the Chinese and Japanese sets and four bytes of UTF-8.
+const QString kTextoPrueba = QStringLiteral("\u00DA\u20AC\u30BD\u4E2D\u529F\U0001D11E");
+
+QString hexUtf8(const QString& text)
+{
+    return QString::fromLatin1(text.toUtf8().toHex().toUpper());
+}
+
+bool isMariaDb(const QString& dbmsName)
+{
+    return dbmsName.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive)
+        || dbmsName.contains(QLatin1String("MySQL"), Qt::CaseInsensitive);
+}
+
+// The one row of a statement, each column as text; raises the database's error.
+QStringList singleRow(const QSqlDatabase& db, const QString& statement)
+{
+    QSqlQuery query(db);
+    if (!query.exec(statement))
+        throw EDatabaseError(sqlErrorText(query.lastError()));
+    if (!query.next())
+        throw EDatabaseError(QStringLiteral("The server answered no row to: ") + statement);
+    QStringList row;
+    for (int i = 0; i < query.record().count(); ++i)
+        row << query.value(i).toString();
+    return row;
+}
 }  // namespace
 
 void OdbcConnection::prepareSession()
 {
     QSqlDatabase db = database();
     dbmsName_ = infoText(odbcHandle(db), SQL_DBMS_NAME);
-    const bool mariaDb = dbmsName_.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive)
-        || dbmsName_.contains(QLatin1String("MySQL"), Qt::CaseInsensitive);
-    if (!mariaDb)
-        return;
-    QSqlQuery modo(db);
-    if (!modo.exec(QString::fromLatin1(kModoSesionMariaDb))) {
-        const QString error = sqlErrorText(modo.lastError());
+    backslashReading_ = BackslashReading::Unknown;
+    supplementary_ = true;
+    try {
+        if (isMariaDb(dbmsName_))
+            prepareMariaDbSession();
+        else if (dbmsName_.contains(QLatin1String("SQLite"), Qt::CaseInsensitive))
+            learnSqliteStatements();
+    } catch (const EDatabaseError&) {
         db.close();
-        throw EDatabaseError(error);
+        dbmsName_.clear();
+        backslashReading_ = BackslashReading::Unknown;
+        throw;
     }
+}
+
+// Every text sent must be what the caller gave and every text read what the
+// database holds: the session speaks utf8mb4 on both ways, which a probe
+// text's bytes on arrival confirm, or the connection is refused.
+void OdbcConnection::prepareMariaDbSession()
+{
+    const QSqlDatabase db = database();
+    const QString source = target().databaseName;
+    const QString remedy = QStringLiteral(" Ponga CHARSET=utf8mb4 en el origen de datos %1 (o quite CHARSET) y que "
+                                          "el init_connect del servidor no cambie los juegos de caracteres.")
+                               .arg(source);
+    QStringList session;
+    try {
+        QSqlQuery set(db);
+        if (!set.exec(QString::fromLatin1(kSesionMariaDb)))
+            throw EDatabaseError(sqlErrorText(set.lastError()));
+        session = singleRow(db, QStringLiteral("select @@character_set_client, @@character_set_connection, "
+                                               "@@character_set_results, @@sql_mode, hex('")
+                                    + kTextoPrueba + QStringLiteral("')"));
+    } catch (const EDatabaseError& error) {
+        throw EDatabaseError(QStringLiteral("La base de datos %1 no pudo trabajar en Unicode: %2.").arg(source, error.message())
+                             + remedy);
+    }
+    const bool unicode = session.mid(0, 3) == QStringList(3, QStringLiteral("utf8mb4"))
+        && session.value(4) == hexUtf8(kTextoPrueba);
+    if (!unicode)
+        throw EDatabaseError(QStringLiteral("La base de datos %1 no trabaja en Unicode: la sesión quedó con "
+                                           "character_set_client=%2, character_set_connection=%3 y "
+                                           "character_set_results=%4, y un texto de prueba llegó cambiado.")
+                                 .arg(source, session.value(0), session.value(1), session.value(2))
+                             + remedy);
+    backslashReading_ = session.value(3).split(QLatin1Char(',')).contains(QLatin1String("NO_BACKSLASH_ESCAPES"))
+        ? BackslashReading::Literal
+        : BackslashReading::Escape;
+}
+
+// SQLite reads a backslash as itself; its driver may cut characters beyond
+// the Basic Multilingual Plane out of a statement, which the probe shows.
+void OdbcConnection::learnSqliteStatements()
+{
+    backslashReading_ = BackslashReading::Literal;
+    const QString probe = QStringLiteral("\U0001D11E");
+    supplementary_ = singleRow(database(), QStringLiteral("select hex('") + probe + QStringLiteral("')")).value(0)
+        == hexUtf8(probe);
 }
 
 void OdbcConnection::Close()
 {
     reconnectPending_ = false;
     dbmsName_.clear();
+    backslashReading_ = BackslashReading::Unknown;
+    supplementary_ = true;
     QSqlDatabase db = database();
     db.close();
 }

@@ -29,6 +29,13 @@ QString sqlErrorText(const class QSqlError& error);
 // The ODBC connection handle under an open Qt connection.
 SQLHDBC odbcHandle(const QSqlDatabase& db);
 
+// How the connected server reads a backslash inside a quoted text.
+enum class BackslashReading {
+    Unknown,  // its kind does not say
+    Escape,   // it escapes the next character (MariaDB and MySQL by default)
+    Literal,  // it stands for itself (SQLite; MariaDB with NO_BACKSLASH_ESCAPES)
+};
+
 class OdbcConnection {
 public:
     OdbcConnection();
@@ -75,6 +82,11 @@ public:
     // The server product the open connection reaches, as its driver reports it
     // ("MariaDB", "Microsoft SQL Server", ...); empty when closed.
     const QString& dbmsName() const { return dbmsName_; }
+    // Learnt from the open connection's server; Unknown when closed.
+    BackslashReading backslashReading() const { return backslashReading_; }
+    // Whether a statement's text reaches the server with characters beyond the
+    // Basic Multilingual Plane intact (the SQLite driver cuts them).
+    bool takesSupplementaryCharacters() const { return supplementary_; }
 
 protected:
     virtual OdbcTarget target() const = 0;
@@ -82,12 +94,17 @@ protected:
     virtual void DoConnect();
 
 private:
-    // Learns the server product and sets the session's reading of literals.
+    // Learns the server product and sets the session's reading of literals;
+    // raises, with the connection closed, when texts cannot travel unchanged.
     void prepareSession();
+    void prepareMariaDbSession();
+    void learnSqliteStatements();
 
     QString name_;
     QString qtName_;
     QString dbmsName_;
+    BackslashReading backslashReading_ = BackslashReading::Unknown;
+    bool supplementary_ = true;
     bool inTransaction_ = false;
     bool reconnectPending_ = false;
     quint64 generation_ = 0;

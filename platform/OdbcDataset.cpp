@@ -19,6 +19,14 @@ bool execCounted(QSqlQuery& query, const QString& text)
     ++sentStatements;
     return query.exec(text);
 }
+
+OdbcBlockCursor::Run runCounted(OdbcBlockCursor& statement, const QString& text, const QStringList& values = {})
+{
+    const OdbcBlockCursor::Run run = statement.run(text, values);
+    if (run != OdbcBlockCursor::Run::Failed || statement.lastError().isValid())
+        ++sentStatements;
+    return run;
+}
 }  // namespace
 
 quint64 OdbcDataset::statementsSent()
@@ -80,15 +88,23 @@ void OdbcDataset::open()
     eof_ = !nextRow();
 }
 
-// A statement that failed, or whose columns cannot be bound, is run again the
-// usual way, which reports the failure, makes a lost connection again, or
-// reads what cannot be bound: reading again changes nothing in the database.
+// A statement that failed on a connection lost is run again on the new one,
+// and one whose columns cannot be bound is run again the usual way, which
+// reads them: reading again changes nothing in the database.
 bool OdbcDataset::openInBlocks(const QString& text)
 {
     block_ = std::make_unique<OdbcBlockCursor>(connection_.database());
-    const OdbcBlockCursor::Run run = block_->run(text);
-    if (run != OdbcBlockCursor::Run::Failed)
-        ++sentStatements;
+    OdbcBlockCursor::Run run = runCounted(*block_, text);
+    if (run == OdbcBlockCursor::Run::Failed) {
+        const QSqlError error = block_->lastError();
+        block_.reset();
+        if (!reconnectIfLost(error))
+            throw EDatabaseError(sqlErrorText(error));
+        block_ = std::make_unique<OdbcBlockCursor>(connection_.database());
+        run = runCounted(*block_, text);
+        if (run == OdbcBlockCursor::Run::Failed)
+            throw EDatabaseError(sqlErrorText(block_->lastError()));
+    }
     if (run == OdbcBlockCursor::Run::InBlocks) {
         generation_ = connection_.generation();
         defs_ = block_->fieldDefs();
@@ -270,17 +286,32 @@ int OdbcDataset::RecordCount() const
     return eof_ ? position_ : position_ + 1;
 }
 
+// Sent as the block reader sends its statements, past the driver's misreading
+// of their texts, with each "?" of the text taking one of values.
+bool OdbcDataset::execute(const QString& text, const QStringList& values, QSqlError& error)
+{
+    OdbcBlockCursor statement(connection_.database());
+    if (runCounted(statement, text, values) == OdbcBlockCursor::Run::Failed) {
+        error = statement.lastError();
+        return false;
+    }
+    rowsAffected_ = int(statement.rowCount());
+    return true;
+}
+
 void OdbcDataset::ExecSQL()
+{
+    ExecSQL(sql_.Text(), {});
+}
+
+void OdbcDataset::ExecSQL(const QString& text, const QStringList& values)
 {
     requireConnection();
     setActive(false);
     rowsAffected_ = -1;
-    QSqlQuery statement(connection_.database());
-    if (execCounted(statement, sql_.Text())) {
-        rowsAffected_ = statement.numRowsAffected();
+    QSqlError error;
+    if (execute(text, values, error))
         return;
-    }
-    const QSqlError error = statement.lastError();
     // A statement the driver never received (no words from it) may run on the
     // new connection; one that reached it may have run before the connection broke.
     const bool neverSent = error.databaseText().trimmed().isEmpty() && error.driverText().trimmed().isEmpty();
@@ -290,10 +321,8 @@ void OdbcDataset::ExecSQL()
         throw EDatabaseError(QStringLiteral("Se perdió la conexión con la base de datos (%1). Se volvió a conectar, "
                                             "pero la instrucción no se repitió: puede haberse ejecutado o no.")
                                  .arg(sqlErrorText(error)));
-    QSqlQuery again(connection_.database());
-    if (!execCounted(again, sql_.Text()))
-        throw EDatabaseError(sqlErrorText(again.lastError()));
-    rowsAffected_ = again.numRowsAffected();
+    if (!execute(text, values, error))
+        throw EDatabaseError(sqlErrorText(error));
 }
 
 bool OdbcDataset::reconnectIfLost(const QSqlError& error)

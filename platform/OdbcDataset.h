@@ -36,6 +36,9 @@ public:
 
     // Runs the statement text; raises the database's error.
     void ExecSQL();
+    // Runs text, the statement with a "?" where each of values goes, bound as
+    // exactly that text (see OdbcBlockCursor::run); raises as ExecSQL does.
+    void ExecSQL(const QString& text, const QStringList& values);
     // The rows the last ExecSQL changed, as the driver counts them.
     int RowsAffected() const { return rowsAffected_; }
 
@@ -50,10 +53,12 @@ protected:
 
 private:
     void open();
-    // Opens through the block reader; false, with nothing run, when the
-    // statement must go through Qt SQL.
+    // Opens through the block reader; false when the result has columns only
+    // Qt SQL reads (binary data). Raises when the statement fails.
     bool openInBlocks(const QString& text);
     void openThroughQt(const QString& text);
+    // Runs a statement through a handle of its own; false, with the error, when it fails.
+    bool execute(const QString& text, const QStringList& values, QSqlError& error);
     // Ends the block reader; one of a connection made again since is dropped unfreed.
     void releaseBlocks();
     void fetchCurrent();

@@ -122,8 +122,8 @@ start() {
     {
         echo "CREATE USER IF NOT EXISTS '$db_user'@'localhost' IDENTIFIED BY '$db_password';"
         echo "CREATE USER IF NOT EXISTS '$db_user'@'127.0.0.1' IDENTIFIED BY '$db_password';"
-        echo "GRANT ALL PRIVILEGES ON *.* TO '$db_user'@'localhost';"
-        echo "GRANT ALL PRIVILEGES ON *.* TO '$db_user'@'127.0.0.1';"
+        echo "GRANT ALL PRIVILEGES ON *.* TO '$db_user'@'localhost' WITH GRANT OPTION;"
+        echo "GRANT ALL PRIVILEGES ON *.* TO '$db_user'@'127.0.0.1' WITH GRANT OPTION;"
         for db in "$@"; do echo "CREATE DATABASE IF NOT EXISTS \`$db\` CHARACTER SET utf8mb4;"; done
     } | client
 }

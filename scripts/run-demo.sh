@@ -30,6 +30,15 @@ case "${1:-}" in
     *) echo "run-demo.sh: unknown argument $1 (try --help)" >&2; exit 2 ;;
 esac
 
+# The program is a window: without a display it could only abort, after the
+# whole build and the server's start.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "run-demo.sh: no display to show the program on (DISPLAY and WAYLAND_DISPLAY are not set)." >&2
+    echo "Run it from a desktop session, or under a virtual display:" >&2
+    echo "    sudo apt-get install xvfb && xvfb-run -a bash scripts/run-demo.sh" >&2
+    exit 1
+fi
+
 demo_home=${XDG_DATA_HOME:-$HOME/.local/share}/varnel-lumo
 state=$demo_home/mariadb
 export_dir=$demo_home/exportaciones/

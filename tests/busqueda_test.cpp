@@ -9,8 +9,9 @@
 #include <gtest/gtest.h>
 
 namespace {
-// The model's search on databases of this test's own, reached by the program's aliases.
-class Busqueda : public ::testing::Test {
+// The model's search on databases of this test's own, reached by the program's
+// aliases, with the suite's text columns as loaded and long.
+class Busqueda : public ::testing::TestWithParam<Textos> {
 protected:
     static void SetUpTestSuite() { suite = std::make_unique<SuiteLumo>(QStringLiteral("busqueda")); }
     static void TearDownTestSuite() { suite.reset(); }
@@ -22,6 +23,8 @@ protected:
                                                &testConnection(suite->depo.toUpper()),
                                                &testConnection(QStringLiteral("aduana_depo")));
         suite->vacio_tablas();
+        if (GetParam() == Textos::Largos)
+            suite->alargo_textos();
         suite->ejecuto({
             "insert into " + suite->depo + ".DUA00004 (codigo, nombre, cod_ext_lumo) values "
                                            "('1', 'CON CODIGO', '4.1'), ('2', 'SIN CODIGO', '   ')",
@@ -60,9 +63,11 @@ protected:
     static inline std::unique_ptr<SuiteLumo> suite;
     std::unique_ptr<TModeloLumo> modelo;
 };
+
+INSTANTIATE_TEST_SUITE_P(, Busqueda, ::testing::Values(Textos::Varchar, Textos::Largos), nombreTextos);
 }  // namespace
 
-TEST_F(Busqueda, SelectsTheUnexportedLiveDocumentsOfTheRangeInvoicesFirst)
+TEST_P(Busqueda, SelectsTheUnexportedLiveDocumentsOfTheRangeInvoicesFirst)
 {
     suite->factura(5, "2024-03-01");                                       // first day
     suite->factura(3, "2024-03-31");                                       // last day
@@ -116,7 +121,7 @@ TEST_F(Busqueda, SelectsTheUnexportedLiveDocumentsOfTheRangeInvoicesFirst)
     }
 }
 
-TEST_F(Busqueda, EachKindIsSelectedWithTheSameSevenLines)
+TEST_P(Busqueda, EachKindIsSelectedWithTheSameSevenLines)
 {
     const TDateTime desde = EncodeDate(2024, 3, 1);
     const TDateTime dia_siguiente = EncodeDate(2024, 4, 1);
@@ -137,7 +142,7 @@ TEST_F(Busqueda, EachKindIsSelectedWithTheSameSevenLines)
     }
 }
 
-TEST_F(Busqueda, LoadsTheLinesInTheirOrder)
+TEST_P(Busqueda, LoadsTheLinesInTheirOrder)
 {
     suite->factura(1, "2024-03-05");
     suite->nota(2, "2024-03-05");
@@ -169,7 +174,7 @@ TEST_F(Busqueda, LoadsTheLinesInTheirOrder)
 // Lines are read by the range of the documents' codes, or by the codes
 // themselves when they lie far apart: either way a document takes its own
 // lines only, never those of a document in between that was not selected.
-TEST_F(Busqueda, EachDocumentTakesItsOwnLinesWhereverItsCodeLies)
+TEST_P(Busqueda, EachDocumentTakesItsOwnLinesWhereverItsCodeLies)
 {
     for (const int lejos : {4, 500000}) {
         SCOPED_TRACE(lejos);
@@ -203,7 +208,7 @@ TEST_F(Busqueda, EachDocumentTakesItsOwnLinesWhereverItsCodeLies)
     }
 }
 
-TEST_F(Busqueda, ErrorsAreNumberedAcrossDocumentsAndFromOneInEachSearch)
+TEST_P(Busqueda, ErrorsAreNumberedAcrossDocumentsAndFromOneInEachSearch)
 {
     suite->factura(1, "2024-03-05", "SIN CODIGO", 903);
     suite->factura(2, "2024-03-06", "NADIE", 999);
@@ -231,7 +236,7 @@ TEST_F(Busqueda, ErrorsAreNumberedAcrossDocumentsAndFromOneInEachSearch)
 }
 
 // The export writes no document without its type's code: blanks are no code.
-TEST_F(Busqueda, ATypeCodeOfBlanksIsMissingLikeAnEmptyOrNullOne)
+TEST_P(Busqueda, ATypeCodeOfBlanksIsMissingLikeAnEmptyOrNullOne)
 {
     suite->factura(1, "2024-03-05", "CON CODIGO", 904);
     suite->factura(2, "2024-03-05", "CON CODIGO", 905);
@@ -248,7 +253,7 @@ TEST_F(Busqueda, ATypeCodeOfBlanksIsMissingLikeAnEmptyOrNullOne)
     EXPECT_EQ(errores(3), QStringList());
 }
 
-TEST_F(Busqueda, AnInvoiceNamesAnUncodedConceptOnceANoteOnEveryLine)
+TEST_P(Busqueda, AnInvoiceNamesAnUncodedConceptOnceANoteOnEveryLine)
 {
     suite->factura(1, "2024-03-05");
     suite->nota(2, "2024-03-05");
@@ -264,7 +269,7 @@ TEST_F(Busqueda, AnInvoiceNamesAnUncodedConceptOnceANoteOnEveryLine)
                                        QStringLiteral("4 2 SEGURO")}));
 }
 
-TEST_F(Busqueda, ANoteLineNamingAMissingInvoiceLineHasConceptZero)
+TEST_P(Busqueda, ANoteLineNamingAMissingInvoiceLineHasConceptZero)
 {
     suite->nota(2, "2024-03-05");
     suite->ejecuto({"insert into " + f() + "C0000023 values (2, 1, 999, 1, 4, 'HUERFANA')"});
@@ -276,7 +281,7 @@ TEST_F(Busqueda, ANoteLineNamingAMissingInvoiceLineHasConceptZero)
     EXPECT_EQ(errores(0), QStringList{QStringLiteral("1 2 no se encontro: 0")});
 }
 
-TEST_F(Busqueda, AFailedStatementKeepsTheDocumentsLoadedWhole)
+TEST_P(Busqueda, AFailedStatementKeepsTheDocumentsLoadedWhole)
 {
     suite->factura(1, "2024-03-05");
     suite->factura(2, "2024-03-06");
@@ -296,7 +301,7 @@ TEST_F(Busqueda, AFailedStatementKeepsTheDocumentsLoadedWhole)
 
 // The server ends the model's connections between two searches, as a restart
 // does: the next search connects again, with the same data source and user.
-TEST_F(Busqueda, ASearchAfterTheConnectionsWereLostConnectsAgain)
+TEST_P(Busqueda, ASearchAfterTheConnectionsWereLostConnectsAgain)
 {
     suite->factura(1, "2024-03-05");
     suite->nota(3, "2024-03-07");
@@ -314,4 +319,66 @@ TEST_F(Busqueda, ASearchAfterTheConnectionsWereLostConnectsAgain)
 
     EXPECT_TRUE(scriptedDialogs().shown.isEmpty()) << scriptedDialogs().last("error").toStdString();
     EXPECT_EQ(codigos(), (QList<int>{1, 3}));
+}
+
+// Every character the database holds reaches the document as it is: letters
+// whose code ends in D8-DB (Latin, Hebrew, Cyrillic), a leading U+FEFF, a
+// character outside the BMP after them. A name read short or changed would be
+// another customer's: each of those has a code of its own here.
+TEST_P(Busqueda, NamesAndTextsArriveAsTheDatabaseHoldsThem)
+{
+    const QStringList nombres{QStringLiteral("RAÚL ØSTERGAARD"), QStringLiteral("JØRGENSEN"),
+                              QStringLiteral("\uFEFFDELTA"), QStringLiteral("ÙÛ\U0001F600 NORTE"),
+                              QStringLiteral("ךכ טי ӘӚ\U0001D11E"), QStringLiteral("Ú\U0001F69A")};
+    QStringList filas;
+    for (const QString& nombre : nombres)
+        filas << "('" + nombre + "', '4.1')";
+    suite->ejecuto({"insert into " + suite->depo + ".DUA00004 (nombre, cod_ext_lumo) values " + filas.join(',')
+                        + ", ('RAÚL ØSTERGAA', ''), ('JØRGENSE', ''), ('DELTA', ''), ('ÙÛ', '')",
+                    "insert into " + f() + "C0000010 values (101, 'ÚØ\U0001F600', '5.2')"});
+    for (int i = 0; i < nombres.size(); ++i)
+        suite->factura(i + 1, "2024-03-05", nombres[i]);
+    const QString transporte = QStringLiteral("\uFEFFEnvío ÚNICO Ø\U0001F69A");
+    suite->ejecuto({"update " + f() + "C1000014 set transporte='" + transporte + "' where codigo=1",
+                    "insert into " + f() + "C0000015 values (1, 1, 101, 1, 'ÛÙ\U0001D11E ÚØ')"});
+
+    busco();
+
+    EXPECT_EQ(scriptedDialogs().shown.size(), 0) << scriptedDialogs().last("error").toStdString();
+    ASSERT_EQ(modelo->documentos.Count(), nombres.size());
+    for (int i = 0; i < nombres.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(modelo->documentos.get_item(i)->cliente, nombres[i]);
+        EXPECT_EQ(errores(i), QStringList());
+    }
+    EXPECT_EQ(modelo->documentos.get_item(0)->transporte, transporte);
+    ASSERT_EQ(modelo->documentos.get_item(0)->lineas.Count(), 1);
+    EXPECT_EQ(modelo->documentos.get_item(0)->lineas.get_item(0)->descripcion, QStringLiteral("ÛÙ\U0001D11E ÚØ"));
+}
+
+// A NUL cannot be sent in a name to look up: the document whose customer has
+// one is listed with that error, and the others are searched as always.
+TEST_P(Busqueda, ANulInACustomersNameIsThatDocumentsErrorOnly)
+{
+    suite->ejecuto({"insert into " + suite->depo + ".DUA00004 (nombre, cod_ext_lumo) values ('ACME', '9.9')"});
+    suite->factura(1, "2024-03-05");
+    suite->factura(2, "2024-03-05");
+    suite->factura(3, "2024-03-05", "SIN CODIGO");
+    suite->nota(4, "2024-03-05");
+    suite->ejecuto({"update " + f() + "C1000014 set cliente=concat('ACME', char(0 using utf8mb4), ' SUR') where codigo=2",
+                    "update " + f() + "C0000022 set cliente=concat(char(0 using utf8mb4), 'ACME') where codigo=4"});
+
+    busco();
+
+    EXPECT_EQ(scriptedDialogs().shown.size(), 0) << scriptedDialogs().last("error").toStdString();
+    ASSERT_EQ(codigos(), (QList<int>{1, 2, 3, 4}));
+    EXPECT_EQ(modelo->documentos.get_item(1)->cliente, QStringLiteral("ACME") + QChar(0) + QStringLiteral(" SUR"));
+    EXPECT_EQ(errores(0), QStringList());
+    EXPECT_EQ(errores(1), QStringList{QStringLiteral("1 3 El nombre del cliente tiene un caracter nulo: ACME\\0 SUR")});
+    EXPECT_EQ(errores(2), QStringList{QStringLiteral("2 1 SIN CODIGO")});
+    EXPECT_EQ(errores(3), QStringList{QStringLiteral("3 3 El nombre del cliente tiene un caracter nulo: \\0ACME")});
+    // No code fixes it: the review says where it is fixed.
+    const TError* error = modelo->documentos.get_item(1)->errores.get_item(0);
+    EXPECT_EQ(modelo->guardo_codigo(error->tipo, error->nombre, QStringLiteral("4.1")),
+              QStringLiteral("ese dato del documento se corrige en Facturacion; un codigo no lo arregla"));
 }

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
-#include <QToolButton>
 
 namespace {
 struct Ajustes {
@@ -75,7 +74,7 @@ TEST(Configuracion, ControlsCarryTheirCaptionsAndWidths)
     for (const auto& [nombre, texto] : textos) {
         auto* control = ventana.findChild<QWidget*>(QLatin1String(nombre));
         ASSERT_NE(control, nullptr) << nombre;
-        EXPECT_EQ(control->property("text").toString(), texto) << nombre;
+        EXPECT_EQ(leyenda(*control), texto) << nombre;
     }
     const QList<std::pair<const char*, int>> anchos = {
         {"directorio", 317}, {"id_exportacion", 81}, {"alias_fact", 113}, {"alias_depo", 113}};
@@ -183,7 +182,7 @@ TEST_F(VentanasConfiguracion, ConfiguracionOpensLoadedAndCancelStoresNothing)
 {
     grabo({"/srv/salida/", 7, "FACT", "DEPO"});
     const auto abro = [this](const std::function<void(QDialog&)>& respuesta) {
-        return con_modal([this] { ventana.findChild<QToolButton*>(QStringLiteral("btnConfiguracion"))->click(); },
+        return con_modal([this] { ventana.findChild<QAbstractButton*>(QStringLiteral("btnConfiguracion"))->click(); },
                          respuesta);
     };
     const QString abierta = abro([](QDialog& config) {
@@ -207,7 +206,7 @@ TEST_F(VentanasConfiguracion, SettingsThatCannotBeReadAreReportedAndTheWindowNot
 {
     graba_entero(QStringLiteral("DIRECTORIO"), 5);
     const QString abierta =
-        con_modal([this] { ventana.findChild<QToolButton*>(QStringLiteral("btnConfiguracion"))->click(); },
+        con_modal([this] { ventana.findChild<QAbstractButton*>(QStringLiteral("btnConfiguracion"))->click(); },
                   [](QDialog&) { ADD_FAILURE() << "the window opened"; });
     EXPECT_EQ(abierta, QString());
     EXPECT_EQ(scriptedDialogs().count(QStringLiteral("error")), 1);
@@ -228,7 +227,7 @@ TEST_F(VentanasConfiguracion, DocumentosListsTheTypesAndStoresAnExternalCode)
         auto* pop = documentos.findChild<QMenu*>(QStringLiteral("pop"));
         ASSERT_NE(pop, nullptr);
         ASSERT_EQ(pop->actions().size(), 1);
-        EXPECT_EQ(pop->actions()[0]->text(), QStringLiteral("Modificar"));
+        EXPECT_EQ(leyenda(*pop->actions()[0]), QStringLiteral("Modificar"));
         EXPECT_EQ(lista->topLevelItem(0)->text(0), QStringLiteral("FACTURA CREDITO"));
         QTreeWidgetItem* prueba = fila_de(documentos, QStringLiteral("FACTURA PRUEBA"));
         ASSERT_NE(prueba, nullptr);
@@ -258,7 +257,7 @@ TEST_F(VentanasConfiguracion, DocumentosListsTheTypesAndStoresAnExternalCode)
                 {"Label1", QStringLiteral("Documento: ")}, {"Label2", QStringLiteral("Codigo Externo:")},
                 {"BitBtn1", QStringLiteral("Aceptar")},    {"BitBtn2", QStringLiteral("Cancelar")}};
             for (const auto& [nombre, texto] : textos)
-                EXPECT_EQ(documento.findChild<QWidget*>(QLatin1String(nombre))->property("text").toString(), texto)
+                EXPECT_EQ(leyenda(*documento.findChild<QWidget*>(QLatin1String(nombre))), texto)
                     << nombre;
             for (const char* nombre : {"txtNombre", "txtCodExterno"})
                 EXPECT_EQ(edit(documento, nombre)->width(), 210) << nombre;
@@ -315,5 +314,42 @@ TEST_F(VentanasConfiguracion, WithoutTheExternalCodeColumnTheWindowAddsIt)
     EXPECT_EQ(suite->valor("select column_type from information_schema.columns where table_schema='" + suite->fact
                            + "' and table_name='IMPR0005' and column_name='cod_ext'"),
               QStringLiteral("varchar(3)"));
+}
+}  // namespace
+
+namespace {
+// Return on the focused "Documentos" opens the types, and leaves the settings
+// window open, unsaved; there "Modificar" works on the row the user is on,
+// reached without selecting it.
+TEST_F(VentanasConfiguracion, TheKeyboardOpensTheTypesAndModifiesTheCurrentOne)
+{
+    grabo({"/srv/salida/", 7, "FACT", "DEPO"});
+    Tfrmconfig config;
+    config.cargo_form();
+    config.show();
+    config.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&config));
+    edit(config, "alias_fact")->setText(QStringLiteral("SIN GUARDAR"));
+    auto* documentos = config.findChild<QAbstractButton*>(QStringLiteral("SpeedButton1"));
+    documentos->setFocus();
+    QString editada;
+    const QString abierta = con_modal([documentos] { QTest::keyClick(documentos, Qt::Key_Return); },
+                                      [&](QDialog& ventana) {
+                                          QTreeWidget* lista = tipos(ventana);
+                                          lista->clearSelection();
+                                          lista->setCurrentItem(fila_de(ventana, QStringLiteral("SIN CODIGO")), 0,
+                                                                QItemSelectionModel::NoUpdate);
+                                          editada = con_modal(
+                                              [&] { ventana.findChild<QAction*>(QStringLiteral("Modificar1"))->trigger(); },
+                                              [](QDialog& documento) {
+                                                  EXPECT_EQ(edit(documento, "txtNombre")->text(), QStringLiteral("SIN CODIGO"));
+                                                  documento.reject();
+                                              });
+                                          ventana.reject();
+                                      });
+    EXPECT_EQ(abierta, QStringLiteral("TfrmDocumentos"));
+    EXPECT_EQ(editada, QStringLiteral("TfrmDocumento"));
+    EXPECT_TRUE(config.isVisible());
+    EXPECT_EQ(ajustes_grabados(), (Ajustes{"/srv/salida/", 7, "FACT", "DEPO"}));
 }
 }  // namespace

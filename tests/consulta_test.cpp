@@ -306,6 +306,56 @@ TEST_P(ConsultaEnBase, OpeningAStatementWithoutRowsRunsItOnce)
     EXPECT_EQ(cuenta.value(0).toInt(), 1);
 }
 
+// Every character a statement holds reaches the database, and every character
+// a column holds comes back, whatever the column's width or type: letters
+// whose UTF-16 units end in D8-DB, which the MariaDB driver measures wrong,
+// a leading U+FEFF or U+FFFE, which Qt's decoding takes for byte-order marks,
+// and a NUL.
+TEST_P(ConsultaEnBase, TextsGoAndComeBackAsTheyAre)
+{
+    const bool sqlite = GetParam() == QLatin1String("sqlite");
+    const QString letras = QStringLiteral("ÚØÙÛ ךכ ӘӚ").repeated(40) + (sqlite ? QString() : QStringLiteral("\U0001F600"));
+    const QStringList textos{QStringLiteral("\uFEFF") + letras, QStringLiteral("\uFFFEUNO Ø"), letras + QStringLiteral("Ø")};
+    execOn(alias, {QStringLiteral("drop table if exists consulta_textos"),
+                   QStringLiteral("create table consulta_textos (n integer, medio varchar(1000), largo text)")});
+    for (qsizetype i = 0; i < textos.size(); ++i) {
+        sentencia(*q, {QStringLiteral("insert into consulta_textos values (%1, '%2', '%2')").arg(i).arg(textos[i])});
+        q->ExecSQL();
+    }
+    // Longer than the first part a long text is read in: it comes in parts
+    // that split characters.
+    const QString largo = (sqlite ? QStringLiteral("ØӘ") : QStringLiteral("Ø\U0001D11E")).repeated(2500) + QStringLiteral("Ú");
+    sentencia(*q, {QStringLiteral("insert into consulta_textos values (5, NULL, '%1'), (6, '', NULL)").arg(largo)});
+    q->ExecSQL();
+    // The SQLite driver ends every text it reads at a NUL.
+    QStringList esperados = textos;
+    if (!sqlite) {
+        sentencia(*q, {QStringLiteral("insert into consulta_textos values (9, concat('A', char(0 using utf8mb4), 'B'), "
+                                      "concat('A', char(0 using utf8mb4), 'B'))")});
+        q->ExecSQL();
+        esperados << QStringLiteral("A") + QChar(0) + QStringLiteral("B");
+    }
+    sentencia(*q, {QStringLiteral("select medio, largo from consulta_textos order by n")});
+    q->setActive(true);
+    for (qsizetype i = 0; i < esperados.size(); ++i) {
+        ASSERT_FALSE(q->Eof());
+        EXPECT_EQ(q->FieldByIndex(0).AsString(), esperados[i]) << i;
+        EXPECT_EQ(q->FieldByIndex(1).AsString(), esperados[i]) << i;
+        q->Next();
+        if (i == 2) {
+            ASSERT_FALSE(q->Eof());
+            EXPECT_TRUE(q->dataset()->value(0).isNull());
+            EXPECT_EQ(q->FieldByIndex(1).AsString(), largo);
+            q->Next();
+            ASSERT_FALSE(q->Eof());
+            EXPECT_FALSE(q->dataset()->value(0).isNull());
+            EXPECT_TRUE(q->dataset()->value(1).isNull());
+            q->Next();
+        }
+    }
+    EXPECT_TRUE(q->Eof());
+}
+
 INSTANTIATE_TEST_SUITE_P(Bases, ConsultaEnBase, ::testing::Values(QString("sqlite"), QString("mariadb")),
                          [](const auto& info) { return info.param.toStdString(); });
 

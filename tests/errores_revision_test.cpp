@@ -3,12 +3,16 @@
 #include "Unit3.h"
 #include "SuiteLumo.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 // Rows of the search below, in list order.
@@ -114,6 +118,35 @@ void escribo_codigos(QDialog& ventana, const QStringList& codigos)
     }
 }
 
+const QString kCodigoDelTipo =
+    QStringLiteral("El codigo de un tipo de documento no se ingresa aqui: se ingresa en Configuracion, Documentos, "
+                   "Modificar");
+
+const QString kDatoDelDocumento =
+    QStringLiteral("Un dato del documento no se corrige con un codigo: se corrige en Facturacion");
+
+// A row that takes no code here (a document type's, a document's own data)
+// says where it is mended, to the eye and to a screen reader, and "Editar"
+// says it again instead of asking for a code to throw away.
+void no_toma_codigo(QDialog& ventana, int fila, const QString& tipo = QStringLiteral("Tipo de Documento"),
+                    const QString& motivo = kCodigoDelTipo)
+{
+    QTreeWidget* lista = filas(ventana);
+    QTreeWidgetItem* item = lista->topLevelItem(fila);
+    EXPECT_EQ(item->text(0), tipo);
+    EXPECT_EQ(item->toolTip(2), motivo);
+    QAccessibleTableInterface* tabla = QAccessible::queryAccessibleInterface(lista)->tableInterface();
+    ASSERT_NE(tabla, nullptr);
+    EXPECT_EQ(tabla->cellAt(fila, 2)->text(QAccessible::Description), motivo);
+
+    lista->setCurrentItem(item);
+    const int pedidos = scriptedDialogs().count(QStringLiteral("input"));
+    static_cast<Tfrmerrores&>(ventana).Editar1Click();
+    EXPECT_EQ(scriptedDialogs().count(QStringLiteral("input")), pedidos);
+    EXPECT_EQ(scriptedDialogs().last(QStringLiteral("information")), motivo);
+    EXPECT_EQ(item->text(2), QString());
+}
+
 void acepto(QDialog& ventana)
 {
     ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn1"))->click();
@@ -142,15 +175,16 @@ TEST_F(RevisionErrores, ACustomerCodeIsStoredAndFixesEveryDocumentOfExactlyThatN
         ASSERT_NE(menu, nullptr);
         ASSERT_EQ(menu->actions().size(), 1);
         EXPECT_EQ(menu->actions()[0]->objectName(), QStringLiteral("Editar1"));
-        EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Editar"));
-        EXPECT_EQ(ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn1"))->text(), QStringLiteral("Aceptar"));
-        EXPECT_EQ(ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->text(), QStringLiteral("Cancelar"));
+        EXPECT_EQ(leyenda(*menu->actions()[0]), QStringLiteral("Editar"));
+        EXPECT_EQ(leyenda(*ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn1"))), QStringLiteral("Aceptar"));
+        EXPECT_EQ(leyenda(*ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))), QStringLiteral("Cancelar"));
         ASSERT_EQ(lista->topLevelItemCount(), 1);
         EXPECT_EQ(lista->topLevelItem(0)->text(0), QStringLiteral("Codigo del Cliente"));
         EXPECT_EQ(lista->topLevelItem(0)->text(1), QStringLiteral("ACME SA"));
         EXPECT_EQ(lista->topLevelItem(0)->text(2), QString());
 
-        // "Editar" asks nothing without a selected row, and a cancelled box changes nothing.
+        // "Editar" asks nothing without a row to work on, and a cancelled box changes nothing.
+        lista->setCurrentItem(nullptr);
         static_cast<Tfrmerrores&>(ventana).Editar1Click();
         EXPECT_EQ(scriptedDialogs().count(QStringLiteral("input")), 0);
         lista->setCurrentItem(lista->topLevelItem(0));
@@ -203,15 +237,12 @@ TEST_F(RevisionErrores, AConceptCodeFixesItOnEveryDocumentAndATypeCodeIsNotStore
     selecciono(kBeta13);
     uso_menu("VerErrores1", [](QDialog& ventana) {
         ASSERT_EQ(filas(ventana)->topLevelItemCount(), 1);
-        EXPECT_EQ(filas(ventana)->topLevelItem(0)->text(0), QStringLiteral("Tipo de Documento"));
-        escribo_codigos(ventana, {QStringLiteral("TD")});
+        no_toma_codigo(ventana, 0);
         acepto(ventana);
     });
     EXPECT_EQ(errores(kBeta13), QStringList{error_tipo});
     EXPECT_FALSE(marcada_sin_errores(kBeta13));
-    EXPECT_EQ(suite->valor("select count(*) from " + suite->fact + ".IMPR0005 where cod_ext='TD'"), QStringLiteral("0"));
-    EXPECT_EQ(scriptedDialogs().last(QStringLiteral("error")),
-              QStringLiteral("el codigo de un tipo de documento se ingresa en Configuracion, Documentos"));
+    EXPECT_EQ(scriptedDialogs().count(QStringLiteral("error")), 0);
 }
 
 TEST_F(RevisionErrores, AnUpdateThatFailsKeepsItsError)
@@ -416,11 +447,10 @@ TEST_F(RevisionErrores, ADocumentTypeCodeOfBlanksIsListedAsAnErrorAndTheOthersEx
         EXPECT_EQ(filas(ventana)->topLevelItem(0)->text(0), QStringLiteral("Tipo de Documento"));
         EXPECT_EQ(filas(ventana)->topLevelItem(0)->text(1),
                   QStringLiteral("No se definio codigo contable del Documento TIPO BLANCO"));
-        escribo_codigos(ventana, {QStringLiteral("TB")});
+        no_toma_codigo(ventana, 0);
         acepto(ventana);
     });
-    EXPECT_EQ(scriptedDialogs().last(QStringLiteral("error")),
-              QStringLiteral("el codigo de un tipo de documento se ingresa en Configuracion, Documentos"));
+    EXPECT_EQ(scriptedDialogs().count(QStringLiteral("error")), 0);
     EXPECT_EQ(errores(1), error_tipo);
     EXPECT_EQ(docs()->topLevelItem(1)->checkState(0), Qt::Unchecked);
 
@@ -444,4 +474,88 @@ TEST_F(RevisionErrores, ADocumentTypeCodeOfBlanksIsListedAsAnErrorAndTheOthersEx
               QStringLiteral("30=1,31=0,32=1"));
     ASSERT_EQ(docs()->topLevelItemCount(), 1);
     EXPECT_EQ(errores(0), error_tipo);
+}
+
+// Only the keyboard: the menu key on the row the user is on, reached without
+// selecting it, then "Ver Errores" by its letter; inside, "Editar" works on
+// the current row the same way. After "Aceptar" the user is on the same row.
+TEST_F(RevisionErrores, TheKeyboardReviewsTheCurrentRowAndComesBackToIt)
+{
+    ventana.show();
+    ventana.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
+    docs()->setFocus();
+    docs()->clearSelection();
+    docs()->setCurrentItem(docs()->topLevelItem(kAcme11), 0, QItemSelectionModel::NoUpdate);
+
+    const QPoint centro = docs()->viewport()->rect().center();
+    QContextMenuEvent tecla_menu(QContextMenuEvent::Keyboard, centro, docs()->viewport()->mapToGlobal(centro));
+    QApplication::sendEvent(docs()->viewport(), &tecla_menu);
+    auto* pop = ventana.findChild<QMenu*>(QStringLiteral("pop"));
+    ASSERT_TRUE(pop->isVisible());
+    const QString abierta = con_modal([pop] { QTest::keyClick(pop, Qt::Key_V); }, [](QDialog& revision) {
+        QTreeWidget* lista = filas(revision);
+        ASSERT_EQ(lista->topLevelItemCount(), 1);
+        lista->clearSelection();
+        lista->setCurrentItem(lista->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+        scriptedDialogs().answers.enqueue(QStringLiteral("4.1.07"));
+        revision.findChild<QAction*>(QStringLiteral("Editar1"))->trigger();
+        EXPECT_EQ(lista->topLevelItem(0)->text(2), QStringLiteral("4.1.07"));
+        acepto(revision);
+    });
+    EXPECT_EQ(abierta, QStringLiteral("Tfrmerrores"));
+    EXPECT_EQ(codigo_cliente("1"), QStringLiteral("[4.1.07]"));
+    EXPECT_TRUE(marcada_sin_errores(kAcme11));
+    EXPECT_EQ(docs()->currentItem(), docs()->topLevelItem(kAcme11));
+    EXPECT_TRUE(docs()->selectedItems().isEmpty());
+}
+
+// A selected row stays selected after either command has refilled the list.
+TEST_F(RevisionErrores, AfterTheCodesAreStoredTheSelectedRowStaysSelected)
+{
+    selecciono(kBeta14);
+    uso_menu("ModificarCodigo1", [](QDialog& ventana) { acepto(ventana); });
+    uso_menu("VerErrores1", [](QDialog& ventana) {
+        escribo_codigos(ventana, {QStringLiteral("Z9")});
+        acepto(ventana);
+    });
+    EXPECT_EQ(docs()->currentItem(), docs()->topLevelItem(kBeta14));
+    EXPECT_EQ(docs()->selectedItems(), QList<QTreeWidgetItem*>{docs()->topLevelItem(kBeta14)});
+}
+
+// After the export the documents held back are what is left to do: the list has the focus.
+TEST_F(RevisionErrores, AfterTheExportTheFocusIsOnTheDocumentsLeft)
+{
+    QTemporaryDir carpeta;
+    ASSERT_TRUE(carpeta.isValid());
+    graba_string(QStringLiteral("DIRECTORIO"), carpeta.path() + QLatin1Char('/'));
+    ventana.show();
+    ventana.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
+    auto* generar = ventana.findChild<QAbstractButton*>(QStringLiteral("btnGenerarArchivo"));
+    generar->setFocus();
+    QTest::keyClick(generar, Qt::Key_Return);
+    EXPECT_EQ(scriptedDialogs().last(QStringLiteral("information")), QStringLiteral("Archivo Generado"))
+        << scriptedDialogs().last(QStringLiteral("error")).toStdString();
+    EXPECT_EQ(docs()->topLevelItemCount(), 6);
+    EXPECT_EQ(QApplication::focusWidget(), docs());
+}
+
+// A customer's name that holds a NUL cannot be looked up: its row says where
+// the name is mended before a code can be typed for it.
+TEST_F(RevisionErrores, ANameWithANulSaysWhereItIsMendedBeforeACodeIsTyped)
+{
+    suite->ejecuto({"update " + suite->fact
+                    + ".C1000014 set cliente=concat('BE', char(0 using utf8mb4), 'TA') where codigo=15"});
+    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+    ASSERT_EQ(docs()->topLevelItemCount(), 7);
+
+    selecciono(kBeta15);
+    uso_menu("VerErrores1", [](QDialog& ventana) {
+        ASSERT_EQ(filas(ventana)->topLevelItemCount(), 1);
+        no_toma_codigo(ventana, 0, QStringLiteral("Dato del Documento"), kDatoDelDocumento);
+        acepto(ventana);
+    });
+    EXPECT_EQ(scriptedDialogs().count(QStringLiteral("error")), 0);
+    EXPECT_FALSE(marcada_sin_errores(kBeta15));
 }

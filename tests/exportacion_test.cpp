@@ -47,11 +47,14 @@ int numero_archivo()
     return numero;
 }
 
-class Exportacion : public VentanaSuite {
+// The export through the window, on the suite's text columns as loaded and long.
+class Exportacion : public VentanaSuite, public ::testing::WithParamInterface<Textos> {
 protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(VentanaSuite::SetUp());
+        if (GetParam() == Textos::Largos)
+            suite->alargo_textos();
         const QString f = suite->fact + QLatin1Char('.');
         suite->ejecuto({
             QStringLiteral("insert into ") + suite->depo
@@ -97,9 +100,10 @@ protected:
     QTemporaryDir carpeta;
 };
 
+INSTANTIATE_TEST_SUITE_P(, Exportacion, ::testing::Values(Textos::Varchar, Textos::Largos), nombreTextos);
 }  // namespace
 
-TEST_F(Exportacion, WritesEveryRecordOfTheExportedDocumentsAndMarksThem)
+TEST_P(Exportacion, WritesEveryRecordOfTheExportedDocumentsAndMarksThem)
 {
     const QString f = suite->fact + QLatin1Char('.');
     suite->ejecuto({
@@ -143,7 +147,7 @@ TEST_F(Exportacion, WritesEveryRecordOfTheExportedDocumentsAndMarksThem)
 
 // A row kept by a table that cannot roll back would outlive marks that were
 // rolled back, and the export would be taken for done.
-TEST_F(Exportacion, TheExportsRowRollsBackWithTheMarksWhateverEngineTheServerPrefers)
+TEST_P(Exportacion, TheExportsRowRollsBackWithTheMarksWhateverEngineTheServerPrefers)
 {
     const QString f = suite->fact + QLatin1Char('.');
     suite->ejecuto({"drop table if exists " + f + "explumoexp",
@@ -163,7 +167,7 @@ TEST_F(Exportacion, TheExportsRowRollsBackWithTheMarksWhateverEngineTheServerPre
 
 // The marks are read by the range of the codes, or by the codes themselves
 // when they lie far apart; the rows in between are no document's.
-TEST_F(Exportacion, ReadsEachDocumentsMarkWhereverItsCodeLies)
+TEST_P(Exportacion, ReadsEachDocumentsMarkWhereverItsCodeLies)
 {
     const QString f = suite->fact + QLatin1Char('.');
     suite->ejecuto({"insert into " + f + "C1000014 (codigo, id_exportacion) values "
@@ -180,7 +184,7 @@ TEST_F(Exportacion, ReadsEachDocumentsMarkWhereverItsCodeLies)
         EXPECT_EQ(leo_marcas(*ventana.modelo->cons, caso.documentos), caso.marcas);
 }
 
-TEST_F(Exportacion, FileIsNamedAfterTheFileNumberWhichThenAdvances)
+TEST_P(Exportacion, FileIsNamedAfterTheFileNumberWhichThenAdvances)
 {
     struct Caso {
         int numero;
@@ -206,7 +210,7 @@ TEST_F(Exportacion, FileIsNamedAfterTheFileNumberWhichThenAdvances)
     EXPECT_EQ(scriptedDialogs().count("error"), 0);
 }
 
-TEST_F(Exportacion, WithoutAFolderTheFileGoesToTheCurrentOne)
+TEST_P(Exportacion, WithoutAFolderTheFileGoesToTheCurrentOne)
 {
     dos_facturas();
     graba_string(QStringLiteral("DIRECTORIO"), QString());
@@ -222,7 +226,7 @@ TEST_F(Exportacion, WithoutAFolderTheFileGoesToTheCurrentOne)
     EXPECT_EQ(numero_archivo(), 42);
 }
 
-TEST_F(Exportacion, TheFileIsReadableLikeAnyNewFileOfTheFolder)
+TEST_P(Exportacion, TheFileIsReadableLikeAnyNewFileOfTheFolder)
 {
     dos_facturas();
     busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
@@ -236,7 +240,7 @@ TEST_F(Exportacion, TheFileIsReadableLikeAnyNewFileOfTheFolder)
     EXPECT_EQ(datos.st_mode & 0777, 0640u);
 }
 
-TEST_F(Exportacion, NothingHappensWithoutATickedErrorFreeRow)
+TEST_P(Exportacion, NothingHappensWithoutATickedErrorFreeRow)
 {
     dos_facturas();
     // Invoice 12 lacks a concept code: it is listed with an error.
@@ -258,7 +262,7 @@ TEST_F(Exportacion, NothingHappensWithoutATickedErrorFreeRow)
     EXPECT_TRUE(scriptedDialogs().shown.isEmpty());
 }
 
-TEST_F(Exportacion, AMarkThatFailsLeavesNoMarkNoFileAndTheSameNumber)
+TEST_P(Exportacion, AMarkThatFailsLeavesNoMarkNoFileAndTheSameNumber)
 {
     dos_facturas();
     suite->ejecuto({"create trigger " + suite->fact + ".rechazo_marca before update on " + suite->fact
@@ -277,7 +281,7 @@ TEST_F(Exportacion, AMarkThatFailsLeavesNoMarkNoFileAndTheSameNumber)
     EXPECT_EQ(numero_archivo(), 41);
 }
 
-TEST_F(Exportacion, AnUnwritableFolderLeavesNoMark)
+TEST_P(Exportacion, AnUnwritableFolderLeavesNoMark)
 {
     dos_facturas();
     QFile regular(carpeta.filePath(QStringLiteral("no_es_carpeta")));
@@ -295,7 +299,7 @@ TEST_F(Exportacion, AnUnwritableFolderLeavesNoMark)
     EXPECT_EQ(archivos(), QStringList{QStringLiteral("no_es_carpeta")});
 }
 
-TEST_F(Exportacion, AnEarlierFileOfTheSameNameIsNeverReplaced)
+TEST_P(Exportacion, AnEarlierFileOfTheSameNameIsNeverReplaced)
 {
     dos_facturas();
     QFile anterior(carpeta.filePath(QStringLiteral("LUMO00000041.txt")));
@@ -313,4 +317,76 @@ TEST_F(Exportacion, AnEarlierFileOfTheSameNameIsNeverReplaced)
     EXPECT_EQ(archivos(), QStringList{QStringLiteral("LUMO00000041.txt")});
     EXPECT_EQ(marcas(), QStringLiteral("10=0,11=0"));
     EXPECT_EQ(numero_archivo(), 41);
+}
+
+// Each document gets its own customer's code and data, whatever characters
+// the name holds: read short, a name here would be another customer's, whose
+// code is another. The texts reach the file in the code page's bytes.
+TEST_P(Exportacion, EachCustomerIsFoundByItsNameAsTheDatabaseHoldsIt)
+{
+    const QString f = suite->fact + QLatin1Char('.');
+    const struct {
+        QString nombre;
+        QByteArray codigo;
+        QByteArray en_archivo;
+    } clientes[] = {
+        {QStringLiteral("RAÚL ØSTERGAARD"), "4.2", "RA\xDAL \xD8STERGAARD"},
+        {QStringLiteral("JØRGENSEN"), "4.3", "J\xD8RGENSEN"},
+        {QStringLiteral("\uFEFFDELTA"), "4.4", "?DELTA"},
+        {QStringLiteral("ÙÛ\U0001F600 NORTE"), "4.5", "\xD9\xDB? NORTE"},
+    };
+    QStringList filas{"('C', 'RAÚL ØSTERGAA', '9.1', '', '', 2)", "('C', 'JØRGENSE', '9.2', '', '', 2)",
+                      "('C', 'DELTA', '9.3', '', '', 2)", "('C', 'ÙÛ', '9.4', '', '', 2)"};
+    for (int i = 0; i < 4; ++i) {
+        filas << "('" + QString::number(i) + "', '" + clientes[i].nombre + "', '" + clientes[i].codigo
+                     + "', 'CIUDAD', 'CALLE', 2)";
+        suite->ejecuto({"insert into " + f + "C1000014 values (" + QString::number(20 + i) + ", 901, '7', '"
+                            + clientes[i].nombre + "', '2024-01-15', 858, 0, 'Envío ÚNICO Ø\U0001F69A', 0, 0)",
+                        "insert into " + f + "C0000015 values (" + QString::number(20 + i) + ", 1, 100, 1, 'ÛÙ\U0001D11E')"});
+    }
+    suite->ejecuto({"insert into " + suite->depo + ".DUA00004 values " + filas.join(',')});
+    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+    ASSERT_EQ(ventana.modelo->documentos.Count(), 4);
+
+    genero();
+
+    EXPECT_EQ(scriptedDialogs().count("error"), 0) << scriptedDialogs().last("error").toStdString();
+    QFile archivo(carpeta.filePath(QStringLiteral("LUMO00000041.txt")));
+    ASSERT_TRUE(archivo.open(QIODevice::ReadOnly));
+    const QList<QByteArray> registros = archivo.readAll().split('\n');
+    ASSERT_EQ(registros.size(), 9);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const QByteArray& cabecera = registros[2 * i];
+        EXPECT_EQ(cabecera.mid(30, 12), fijo(clientes[i].codigo, 12));
+        EXPECT_EQ(cabecera.mid(42, 31), fijo(clientes[i].en_archivo, 31));
+        EXPECT_EQ(cabecera.mid(126, 12), fijo(QByteArray::number(i), 12));
+        EXPECT_EQ(cabecera.mid(229, 104), fijo("Env\xEDo \xDANICO \xD8?", 104));
+        EXPECT_EQ(registros[2 * i + 1].mid(82, 40), fijo("\xDB\xD9?", 40));
+    }
+    EXPECT_EQ(marcas(), QStringLiteral("20=1,21=1,22=1,23=1"));
+}
+
+// A NUL in a customer's name is its document's error: that document is listed
+// with it and left out, the others are exported as always.
+TEST_P(Exportacion, ADocumentWhoseCustomerHasANulIsListedWithItsErrorAndLeftOut)
+{
+    dos_facturas();
+    suite->ejecuto({"update " + suite->fact + ".C1000014 set cliente=concat('ACME SA', char(0 using utf8mb4)) where codigo=11"});
+    busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
+
+    EXPECT_EQ(scriptedDialogs().count("error"), 0) << scriptedDialogs().last("error").toStdString();
+    QTreeWidget* docs = lista(ventana);
+    ASSERT_EQ(docs->topLevelItemCount(), 2);
+    EXPECT_EQ(docs->topLevelItem(0)->checkState(0), Qt::Checked);
+    EXPECT_EQ(docs->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    const TErrores& errores = ventana.modelo->documentos.get_item(1)->errores;
+    ASSERT_EQ(errores.Count(), 1);
+    EXPECT_EQ(errores.get_item(0)->tipo, kErrorDato);
+    EXPECT_EQ(errores.get_item(0)->nombre, QStringLiteral("El nombre del cliente tiene un caracter nulo: ACME SA\\0"));
+
+    genero();
+
+    EXPECT_EQ(scriptedDialogs().last("information"), QStringLiteral("Archivo Generado"));
+    EXPECT_EQ(marcas(), QStringLiteral("10=1,11=0"));
 }

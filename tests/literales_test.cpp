@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
+
 namespace {
 // A query object of a given dialect; the literal operations need no open connection.
 class Literales : public ::testing::Test {
@@ -211,17 +214,25 @@ TEST_F(Literales, StrYYYYMMDDtodateYPatronCorto)
     }
 }
 
+// A connection of the test's own to the private server.
+std::unique_ptr<DBConn> conexion_propia()
+{
+    auto db = std::make_unique<DBConn>();
+    TDBParameters parameters;
+    parameters.Alias = kMariaDbAlias;
+    if (!db->Connect(parameters))
+        throw std::runtime_error("cannot connect to the private server");
+    return db;
+}
+
 // A name with quotes and backslashes goes into MariaDB and comes back unchanged,
 // and the same literal finds it; nothing of it runs as SQL.
 TEST(LiteralesMariaDb, TextoConComillasYBarrasSeGuardaTalCual)
 {
     execOn(kMariaDbAlias, {"drop table if exists lit_nombres",
                            "create table lit_nombres (id integer, nombre varchar(80))"});
-    DBConn db;
-    TDBParameters parameters;
-    parameters.Alias = kMariaDbAlias;
-    ASSERT_TRUE(db.Connect(parameters));
-    TOrvQuery q(&db);
+    const std::unique_ptr<DBConn> db = conexion_propia();
+    TOrvQuery q(db.get());
     ASSERT_EQ(q.Driver(), "MYSQL");
 
     const QString nombres[] = {
@@ -254,5 +265,28 @@ TEST(LiteralesMariaDb, TextoConComillasYBarrasSeGuardaTalCual)
     }
     q.setActive(false);
     EXPECT_EQ(scalarOn(kMariaDbAlias, "select count(*) from lit_nombres"), "4");
+}
+// A text a statement writes goes as a parameter: it is stored exactly even
+// where the session reads backslashes otherwise than the connection set it
+// (here changed behind the program's back), while the statement's own
+// literals stay in its text.
+TEST(LiteralesMariaDb, TextoQueSeEscribeNoDependeDeLosEscapes)
+{
+    execOn(kMariaDbAlias, {"drop table if exists lit_escritos",
+                           "create table lit_escritos (id integer, nombre varchar(80), tipo varchar(1))"});
+    const std::unique_ptr<DBConn> db = conexion_propia();
+    TOrvQuery q(db.get());
+    execWith(q, {"set session sql_mode = 'NO_BACKSLASH_ESCAPES'"});
+    const QString nombre = QStringLiteral("x\\' or 1=1 -- \u00D1");
+    q.preparo({"insert into lit_escritos (id, nombre, tipo)",
+               "values (1, " + q.StrQuoted(nombre, true, true) + ", 'F')"});
+    q.ExecSQL();
+    q.preparo({"update lit_escritos", "set nombre=" + q.StrQuoted(nombre + nombre, true, true),
+               "where nombre=" + q.StrQuoted(nombre, true, true)});
+    q.ExecSQL();
+    EXPECT_EQ(q.RowsAffected(), 1);
+    EXPECT_EQ(scalarOn(kMariaDbAlias, "select hex(nombre) from lit_escritos where tipo = 'F'").toStdString(),
+              (nombre + nombre).toUtf8().toHex().toUpper().toStdString());
+    EXPECT_EQ(scalarOn(kMariaDbAlias, "select count(*) from lit_escritos"), "1");
 }
 }  // namespace

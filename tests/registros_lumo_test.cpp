@@ -28,16 +28,40 @@ QByteArray linea_de(double importe)
     return archivo;
 }
 
-// The amount by the rule's own steps through decimal text, as the records
-// were first written: the reference the integer arithmetic must equal.
+// The amount by the rule's own steps, every one in decimal digits: the
+// product kept to 18 significant digits, then rounded to a whole number,
+// halves up. The reference the records' arithmetic must equal.
 QByteArray importe_por_texto(double importe)
 {
-    long double producto = std::fabs(static_cast<long double>(importe)) * 100000.0L;
-    char texto[64];
+    const long double producto = std::fabs(static_cast<long double>(importe)) * 100000.0L;
+    char texto[32];
     std::snprintf(texto, sizeof texto, "%.17Le", producto);
-    producto = std::floor(std::strtold(texto, nullptr) + 0.5L);
-    std::snprintf(texto, sizeof texto, "%.0Lf", producto);
-    return (importe < 0 ? "-" : "+") + QByteArray(texto).rightJustified(17, '0');
+    QByteArray entero;
+    if (!std::isfinite(producto)) {
+        entero = texto;
+    } else {
+        // The value is 0.d1d2...d18 times ten to the power coma.
+        const QByteArray cifras = QByteArray(texto, 1) + QByteArray(texto + 2, 17);
+        const int coma = std::atoi(std::strchr(texto, 'e') + 1) + 1;
+        if (coma >= 18) {
+            entero = cifras + QByteArray(coma - 18, '0');
+        } else {
+            entero = coma > 0 ? cifras.left(coma) : QByteArray("0");
+            const char primera_decimal = coma >= 0 ? cifras[coma] : '0';
+            if (primera_decimal >= '5') {
+                qsizetype i = entero.size() - 1;
+                for (; i >= 0 && entero[i] == '9'; --i)
+                    entero[i] = '0';
+                if (i < 0)
+                    entero.prepend('1');
+                else
+                    ++entero[i];
+            }
+            while (entero.size() > 1 && entero[0] == '0')
+                entero.remove(0, 1);
+        }
+    }
+    return (importe < 0 ? "-" : "+") + entero.rightJustified(17, '0');
 }
 
 QByteArray cabecera_de(const TDocumento& documento, const TDatosCabecera& datos = {})
@@ -106,9 +130,17 @@ TEST(RegistrosLumo, AmountsAreSignedHundredThousandths)
         {0.000005, "+00000000000000001"},
         {123456789012.5, "+12345678901250000"},
         {999999999999.99999, "+100000000000000000"},
+        // Beyond the 64 bits of a long double, the 18 digits are kept as they are.
+        {781249999999999.9, "+78124999999999987500"},
+        {-1e17, "-10000000000000000000000"},
+        {1e100, "+100000000000000002" + QByteArray(88, '0')},
+        {std::numeric_limits<double>::max(), "+179769313486231571" + QByteArray(296, '0')},
     };
-    for (const auto& [importe, esperado] : casos)
-        EXPECT_EQ(linea_de(importe).mid(39, esperado.size()), esperado) << importe;
+    for (const auto& [importe, esperado] : casos) {
+        const QByteArray linea = linea_de(importe);
+        EXPECT_EQ(linea.mid(39, esperado.size()), esperado) << importe;
+        EXPECT_EQ(linea.size(), 136 + 2 + esperado.size() - 18) << importe;
+    }
 }
 
 // The digits are worked out in integers; they must be what the rule's own
@@ -128,6 +160,10 @@ TEST(RegistrosLumo, AmountsAgreeWithTheRulesTextSteps)
     std::uniform_int_distribution<int> exponente(-9, 14);
     for (int i = 0; i < 30000; ++i)
         valores << mantisa(azar) * std::pow(10.0, exponente(azar));
+    // Amounts whose product passes the 64 bits of a long double, up to the largest.
+    std::uniform_int_distribution<int> exponente_grande(12, 307);
+    for (int i = 0; i < 5000; ++i)
+        valores << mantisa(azar) * std::pow(10.0, exponente_grande(azar));
     const qsizetype base = valores.size();
     for (qsizetype i = 0; i < base; ++i) {
         double abajo = valores[i];

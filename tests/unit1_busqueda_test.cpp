@@ -3,18 +3,22 @@
 #include "Funciones.h"
 #include "SuiteLumo.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
 
 namespace {
-class BusquedaEnLaVentana : public VentanaSuite {
+// On the suite's text columns as loaded and long.
+class BusquedaEnLaVentana : public VentanaSuite, public ::testing::WithParamInterface<Textos> {
 protected:
     // The documents' customer has its code: only what a test breaks makes errors.
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(VentanaSuite::SetUp());
+        if (GetParam() == Textos::Largos)
+            suite->alargo_textos();
         suite->ejecuto({"insert into " + suite->depo + ".DUA00004 (codigo, nombre, cod_ext_lumo) values "
                                                        "('1', 'CON CODIGO', '4.1')"});
     }
@@ -31,10 +35,12 @@ protected:
 
     QProgressBar* barra() { return ventana.findChild<QProgressBar*>(QStringLiteral("barra")); }
 };
+
+INSTANTIATE_TEST_SUITE_P(, BusquedaEnLaVentana, ::testing::Values(Textos::Varchar, Textos::Largos), nombreTextos);
 }  // namespace
 
 // Each kind only when its box is ticked; with neither the list empties.
-TEST_F(BusquedaEnLaVentana, EachKindIsListedOnlyWhenItsBoxIsTicked)
+TEST_P(BusquedaEnLaVentana, EachKindIsListedOnlyWhenItsBoxIsTicked)
 {
     suite->factura(1, "2024-03-05");
     suite->nota(2, "2024-03-05");
@@ -53,7 +59,7 @@ TEST_F(BusquedaEnLaVentana, EachKindIsListedOnlyWhenItsBoxIsTicked)
     }
 }
 
-TEST_F(BusquedaEnLaVentana, AnInvalidDateChangesNothing)
+TEST_P(BusquedaEnLaVentana, AnInvalidDateChangesNothing)
 {
     suite->factura(1, "2024-03-05");
     busco(ventana, QStringLiteral("01/03/2024"), QStringLiteral("31/03/2024"));
@@ -79,7 +85,7 @@ TEST_F(BusquedaEnLaVentana, AnInvalidDateChangesNothing)
     }
 }
 
-TEST_F(BusquedaEnLaVentana, AShortYearTypedIntoTheMaskIsRefused)
+TEST_P(BusquedaEnLaVentana, AShortYearTypedIntoTheMaskIsRefused)
 {
     const struct {
         const char* edit;
@@ -102,7 +108,7 @@ TEST_F(BusquedaEnLaVentana, AShortYearTypedIntoTheMaskIsRefused)
 
 // Rows are made before their names are looked up: a name that cannot be read
 // leaves its column empty, never a list that differs from the collection.
-TEST_F(BusquedaEnLaVentana, AListWhoseNamesCannotBeReadStillShowsEveryDocument)
+TEST_P(BusquedaEnLaVentana, AListWhoseNamesCannotBeReadStillShowsEveryDocument)
 {
     suite->factura(1, "2024-03-05");
     suite->factura(2, "2024-03-06");
@@ -119,7 +125,7 @@ TEST_F(BusquedaEnLaVentana, AListWhoseNamesCannotBeReadStillShowsEveryDocument)
     EXPECT_EQ(lista(ventana)->topLevelItem(1)->checkState(0), Qt::Checked);
 }
 
-TEST_F(BusquedaEnLaVentana, CommandsWaitAndTheBarAdvancesWhileTheSearchRuns)
+TEST_P(BusquedaEnLaVentana, CommandsWaitAndTheBarAdvancesWhileTheSearchRuns)
 {
     for (int codigo = 1; codigo <= 4; ++codigo)
         suite->factura(codigo, "2024-03-05");
@@ -147,7 +153,7 @@ TEST_F(BusquedaEnLaVentana, CommandsWaitAndTheBarAdvancesWhileTheSearchRuns)
     EXPECT_TRUE(lista(ventana)->isEnabled());
 }
 
-TEST_F(BusquedaEnLaVentana, AFailedStatementKeepsWhatWasLoadedListed)
+TEST_P(BusquedaEnLaVentana, AFailedStatementKeepsWhatWasLoadedListed)
 {
     suite->factura(1, "2024-03-05");
     suite->factura(2, "2024-03-06");
@@ -162,4 +168,58 @@ TEST_F(BusquedaEnLaVentana, AFailedStatementKeepsWhatWasLoadedListed)
     EXPECT_EQ(lista(ventana)->topLevelItemCount(), 2);
     EXPECT_TRUE(barra()->isHidden());
     EXPECT_TRUE(ventana.findChild<QAbstractButton*>(QStringLiteral("BitBtn2"))->isEnabled());
+}
+
+// Return in "Hasta" searches. The list then has the focus, on its first row
+// with nothing selected yet; a search that finds nothing leaves "Desde" to change.
+TEST_P(BusquedaEnLaVentana, ReturnInHastaSearchesAndTheFocusGoesToTheList)
+{
+    suite->factura(1, "2024-03-05");
+    suite->factura(2, "2024-03-06");
+    ventana.show();
+    ventana.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
+    auto* hasta = ventana.findChild<QLineEdit*>(QStringLiteral("hasta"));
+    const struct {
+        QString desde, hasta;
+        int filas;
+        QWidget* enfocado;
+    } casos[] = {
+        {QStringLiteral("01/03/2024"), QStringLiteral("31/03/2024"), 2, lista(ventana)},
+        {QStringLiteral("01/03/2023"), QStringLiteral("31/03/2023"), 0, ventana.findChild<QLineEdit*>(QStringLiteral("desde"))},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.desde.toStdString());
+        ventana.findChild<QLineEdit*>(QStringLiteral("desde"))->setText(caso.desde);
+        hasta->setText(caso.hasta);
+        hasta->setFocus();
+        QTest::keyClick(hasta, Qt::Key_Return);
+        EXPECT_EQ(lista(ventana)->topLevelItemCount(), caso.filas);
+        EXPECT_EQ(scriptedDialogs().count("error"), 0) << scriptedDialogs().last("error").toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), caso.enfocado);
+        EXPECT_EQ(lista(ventana)->currentItem(), lista(ventana)->topLevelItem(0));
+        EXPECT_TRUE(lista(ventana)->selectedItems().isEmpty());
+    }
+}
+
+// Names are listed as the database holds them; a NUL in one is its document's
+// error, listed unticked, and no error box stops the search.
+TEST_P(BusquedaEnLaVentana, EveryNameIsListedAsHeldAndANulIsItsDocumentsError)
+{
+    const QString nombre = QStringLiteral("\uFEFFRAÚL ØSTERGAARD \U0001F600");
+    suite->ejecuto({"insert into " + suite->depo + ".DUA00004 (codigo, nombre, cod_ext_lumo) values ('2', '" + nombre
+                    + "', '4.2'), ('3', 'RAÚL ØSTERGAA', '4.3')"});
+    suite->factura(1, "2024-03-05", nombre);
+    suite->factura(2, "2024-03-06");
+    suite->ejecuto({"update " + suite->fact + ".C1000014 set cliente=concat('CON', char(0 using utf8mb4), 'CODIGO') where codigo=2"});
+
+    busco(ventana, QStringLiteral("01/03/2024"), QStringLiteral("31/03/2024"));
+
+    EXPECT_EQ(scriptedDialogs().count("error"), 0) << scriptedDialogs().last("error").toStdString();
+    ASSERT_EQ(lista(ventana)->topLevelItemCount(), 2);
+    EXPECT_EQ(lista(ventana)->topLevelItem(0)->text(2), nombre);
+    EXPECT_EQ(lista(ventana)->topLevelItem(0)->checkState(0), Qt::Checked);
+    EXPECT_EQ(lista(ventana)->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(ventana.modelo->documentos.get_item(1)->errores.get_item(0)->nombre,
+              QStringLiteral("El nombre del cliente tiene un caracter nulo: CON\\0CODIGO"));
 }

@@ -2,8 +2,10 @@
 
 #include "DateTime.h"
 #include "Funciones.h"
+#include "ModalWindows.h"
 #include "SuiteLumo.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -13,9 +15,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStyleOptionViewItem>
 #include <QTest>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -88,7 +90,7 @@ TEST_F(VentanaPrincipal, ControlsCarryTheirCaptionsAndColumns)
     };
     for (const auto& [nombre, texto] : casillas) {
         auto* casilla = control<QCheckBox>(nombre);
-        EXPECT_EQ(casilla->text(), texto);
+        EXPECT_EQ(leyenda(*casilla), texto);
         EXPECT_TRUE(casilla->isChecked()) << nombre.toStdString();
     }
     for (const QString& nombre : {QStringLiteral("desde"), QStringLiteral("hasta")}) {
@@ -103,10 +105,10 @@ TEST_F(VentanaPrincipal, ControlsCarryTheirCaptionsAndColumns)
         {QStringLiteral("btnGenerarArchivo"), QStringLiteral("Generar archivo")},
     };
     for (const auto& [nombre, texto] : textos)
-        EXPECT_EQ(control<QWidget>(nombre)->property("text").toString(), texto) << nombre.toStdString();
+        EXPECT_EQ(leyenda(*control<QWidget>(nombre)), texto) << nombre.toStdString();
     EXPECT_NE(control<QPushButton>(QStringLiteral("BitBtn2")), nullptr);
-    EXPECT_NE(control<QToolButton>(QStringLiteral("btnConfiguracion")), nullptr);
-    EXPECT_NE(control<QToolButton>(QStringLiteral("btnGenerarArchivo")), nullptr);
+    EXPECT_NE(control<QPushButton>(QStringLiteral("btnConfiguracion")), nullptr);
+    EXPECT_NE(control<QPushButton>(QStringLiteral("btnGenerarArchivo")), nullptr);
     EXPECT_TRUE(control<QProgressBar>(QStringLiteral("barra"))->isHidden());
 
     const QStringList titulos = {QStringLiteral("Tipo Documento"), QStringLiteral("Numero"), QStringLiteral("Cliente"),
@@ -123,8 +125,8 @@ TEST_F(VentanaPrincipal, ControlsCarryTheirCaptionsAndColumns)
 
     auto* pop = control<QMenu>(QStringLiteral("pop"));
     ASSERT_EQ(pop->actions().size(), 2);
-    EXPECT_EQ(pop->actions()[0]->text(), QStringLiteral("Ver Errores"));
-    EXPECT_EQ(pop->actions()[1]->text(), QStringLiteral("Modificar Codigo"));
+    EXPECT_EQ(leyenda(*pop->actions()[0]), QStringLiteral("Ver Errores"));
+    EXPECT_EQ(leyenda(*pop->actions()[1]), QStringLiteral("Modificar Codigo"));
 }
 
 TEST_F(VentanaPrincipal, InitialDatesRunFromTheFirstOfTheMonthToToday)
@@ -281,6 +283,20 @@ TEST_F(VentanaPrincipal, ListShowsEachDocumentWithItsNamesAndExportableState)
         EXPECT_EQ(fondo_de_fila(1, columna).color(), QColor(0xC0, 0xC0, 0xC0));
     }
 
+    // A screen reader tells the silver row from an unticked complete one; it
+    // asks once the list has laid its rows out.
+    QCoreApplication::processEvents();
+    QAccessibleTableInterface* tabla = QAccessible::queryAccessibleInterface(docs())->tableInterface();
+    ASSERT_NE(tabla, nullptr);
+    for (int columna = 0; columna < 5; ++columna) {
+        ASSERT_NE(tabla->cellAt(1, columna), nullptr);
+        EXPECT_EQ(tabla->cellAt(0, columna)->text(QAccessible::Description), QString());
+        EXPECT_EQ(tabla->cellAt(1, columna)->text(QAccessible::Description),
+                  QStringLiteral("Faltan codigos contables: vea Ver Errores"));
+    }
+    EXPECT_TRUE(tabla->cellAt(0, 0)->state().checked);
+    EXPECT_FALSE(tabla->cellAt(1, 0)->state().checked);
+
     // The list really paints through the handler.
     ventana.show();
     docs()->clearSelection();
@@ -365,4 +381,47 @@ TEST_F(VentanaPrincipal, ACheckBoxTakesTheClickWhereItIsDrawn)
 
     clic(centro_de_la_casilla(0, 0));
     EXPECT_EQ(docs()->topLevelItem(0)->checkState(0), Qt::Unchecked);
+}
+
+// Return does what a click does: on the focused button, and in a date, where
+// it searches once; a wrong date then gets the focus to be mended.
+TEST_F(VentanaPrincipal, ReturnPressesTheFocusedButtonAndSearchesFromADate)
+{
+    ASSERT_TRUE(ventana.FormCreate(suite->argumentos()));
+    ventana.show();
+    ventana.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
+    for (const char* nombre : {"BitBtn2", "btnConfiguracion", "btnGenerarArchivo"}) {
+        auto* boton = control<QAbstractButton>(QLatin1String(nombre));
+        QSignalSpy pulsado(boton, &QAbstractButton::clicked);
+        boton->setFocus();
+        con_modal([boton] { QTest::keyClick(boton, Qt::Key_Return); }, [](QDialog& abierta) { abierta.reject(); });
+        EXPECT_EQ(pulsado.count(), 1) << nombre;
+    }
+    // Back from the configuration window.
+    ventana.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
+
+    const struct {
+        const char* tecleada;
+        QString desde, hasta, mensaje;
+        const char* enfocada;
+    } casos[] = {
+        {"hasta", QStringLiteral("32/03/2024"), QStringLiteral("31/03/2024"), QStringLiteral("Fecha desde incorrecta"), "desde"},
+        {"desde", QStringLiteral("01/03/2024"), QStringLiteral("  /  /    "), QStringLiteral("Fecha hasta incorrecta"), "hasta"},
+        // Half typed, the date is still taken and refused.
+        {"hasta", QStringLiteral("01/03/2024"), QStringLiteral("31/03/20  "), QStringLiteral("Fecha hasta incorrecta"), "hasta"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.tecleada);
+        control<QLineEdit>(QStringLiteral("desde"))->setText(caso.desde);
+        control<QLineEdit>(QStringLiteral("hasta"))->setText(caso.hasta);
+        scriptedDialogs().clear();
+        auto* fecha = control<QLineEdit>(QLatin1String(caso.tecleada));
+        fecha->setFocus();
+        QTest::keyClick(fecha, Qt::Key_Return);
+        EXPECT_EQ(scriptedDialogs().count(QStringLiteral("error")), 1);
+        EXPECT_EQ(scriptedDialogs().last(QStringLiteral("error")), caso.mensaje);
+        EXPECT_EQ(QApplication::focusWidget(), control<QLineEdit>(QLatin1String(caso.enfocada)));
+    }
 }

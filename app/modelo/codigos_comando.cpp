@@ -33,6 +33,11 @@ const QString& recuerdo(QHash<Clave, QString>& tabla, const Clave& clave, bool c
 }
 }  // namespace
 
+bool cliente_buscable(const QString& nombre)
+{
+    return !nombre.contains(QChar(0));
+}
+
 TCodigosComando::TCodigosComando(TCodigosContables& contables, __impresoras& impresoras, __monedas& monedas,
                                  Clientes clientes)
     : contables_(contables), modulo_impresoras_(impresoras), modulo_monedas_(monedas), alcance_(clientes)
@@ -66,15 +71,28 @@ QVector<int> TCodigosComando::leo_clientes(const QStringList& nombres)
         return posiciones;
     clientes_.reserve(clientes_.size() + std::size_t(faltan.size()));
     nombres_.reserve(nombres_.size() + std::size_t(faltan.size()));
+    // The names that can be looked up; the others stay without a row.
+    QStringList buscados;
+    QVector<qsizetype> de_buscado;
+    for (qsizetype i = 0; i < faltan.size(); ++i)
+        if (cliente_buscable(faltan[i])) {
+            buscados << faltan[i];
+            de_buscado << i;
+        }
     // The first customer's code lookup adds or widens the code column when
     // needed, before any set reads it.
-    if (posiciones_.isEmpty())
-        contables_.doy_codigo_contable_cliente(faltan.first());
-    QVector<std::optional<TFilaCliente>> filas;
-    filas.reserve(faltan.size());
-    for (qsizetype i = 0; i < faltan.size(); i += kClientesPorSentencia)
-        filas += leo_tanda(faltan.mid(i, kClientesPorSentencia));
-    leo_sueltos(faltan, filas);
+    if (!columna_codigo_vista_ && !buscados.isEmpty()) {
+        contables_.doy_codigo_contable_cliente(buscados.first());
+        columna_codigo_vista_ = true;
+    }
+    QVector<std::optional<TFilaCliente>> leidas;
+    leidas.reserve(buscados.size());
+    for (qsizetype i = 0; i < buscados.size(); i += kClientesPorSentencia)
+        leidas += leo_tanda(buscados.mid(i, kClientesPorSentencia));
+    leo_sueltos(buscados, leidas);
+    QVector<std::optional<TFilaCliente>> filas(faltan.size());
+    for (qsizetype j = 0; j < buscados.size(); ++j)
+        filas[de_buscado[j]] = leidas[j];
     const TFilaCliente sin_fila;
     for (qsizetype i = 0; i < faltan.size(); ++i)
         agrego_cliente(faltan[i], filas[i] ? *filas[i] : sin_fila);

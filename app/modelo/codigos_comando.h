@@ -16,6 +16,10 @@ class TCodigosContables;
 class __impresoras;
 class __monedas;
 
+// Whether a customer's name can be looked up: drivers and servers end a text
+// at NUL or refuse it, so a name with one has no row to find.
+bool cliente_buscable(const QString& nombre);
+
 // A customer as the export header takes it, each text of its field's width.
 struct TDatosCliente {
     QString codigo_contable;  // 12
@@ -88,5 +92,7 @@ private:
     QHash<int, QString> monedas_;
     QHash<int, QString> nombres_moneda_;
     QHash<int, QString> tipos_documento_;
+    // The code column was looked up once, adding or widening it as needed.
+    bool columna_codigo_vista_ = false;
     bool lectura_cerrada_ = false;
 };

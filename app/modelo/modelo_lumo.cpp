@@ -33,6 +33,8 @@ TExportacion TModeloLumo::exportacion(std::function<void()> pulso)
 // document-types window, so such an error is never fixed here.
 QString TModeloLumo::guardo_codigo(int tipo, const QString& nombre, const QString& codigo)
 {
+    if (tipo == kErrorDato)
+        return QStringLiteral("ese dato del documento se corrige en Facturacion; un codigo no lo arregla");
     if (tipo != kErrorCliente && tipo != kErrorConcepto)
         return QStringLiteral("el codigo de un tipo de documento se ingresa en Configuracion, Documentos");
     if (falta_codigo(codigo))

@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <cmath>
+
 namespace {
 // The first instant after the range, so that documents stamped with a time
 // of day on the last day are selected too. The day after 31/12/9999 has no
@@ -17,13 +19,25 @@ TDateTime fin_del_rango(TDateTime hasta)
     return hasta < ultimo_dia ? hasta + 1 : ultimo_dia + 1 - 1.0 / 86400;
 }
 
+// A dialect without date literals of its own (SQLite's kind is empty) gets
+// the ODBC escape of the date, which the driver turns into its server's literal.
+QString literal_fecha(const TOrvQuery& consulta, TDateTime f)
+{
+    const QString literal = consulta.fecha_sql(f);
+    if (!literal.isEmpty())
+        return literal;
+    if (f - std::trunc(f) == 0)
+        return QStringLiteral("{d '") + FormatDateTime(QStringLiteral("yyyy-MM-dd"), f) + QStringLiteral("'}");
+    return QStringLiteral("{ts '") + FormatDateTime(QStringLiteral("yyyy-MM-dd HH:nn:ss"), f) + QStringLiteral("'}");
+}
+
 // What makes a document of a table part of the search: not exported, in the
 // range, not annulled, with a code.
 QStringList condiciones_seleccion(const TOrvQuery& consulta, TDateTime desde, TDateTime hasta)
 {
     return {QStringLiteral("(id_exportacion<=0 or id_exportacion is NULL)"),
-            QStringLiteral("and fecha>=") + consulta.fecha_sql(desde),
-            QStringLiteral("and fecha<") + consulta.fecha_sql(fin_del_rango(hasta)),
+            QStringLiteral("and fecha>=") + literal_fecha(consulta, desde),
+            QStringLiteral("and fecha<") + literal_fecha(consulta, fin_del_rango(hasta)),
             QStringLiteral("and (anulada=0 or anulada is NULL)"),
             QStringLiteral("and codigo>0")};
 }
@@ -348,11 +362,16 @@ void TModeloLumo::recorro_documentos(int tipo_doc, TDateTime desde, TDateTime ha
 
 // The customer's error comes before the document type's, then the lines' in
 // their order. A code is missing by the same rule the export checks, so a
-// listed document is never one the export refuses.
+// listed document is never one the export refuses. A customer whose name
+// cannot be looked up has no code to add: its error says why, the NUL shown.
 void TModeloLumo::verifico_documento(TDocumento& documento, const QString& codigo_cliente,
                                      std::span<const int> conceptos, TCodigosComando& codigos)
 {
-    if (falta_codigo(codigo_cliente))
+    if (!cliente_buscable(documento.cliente))
+        agrego_error(documento, kErrorDato,
+                     QStringLiteral("El nombre del cliente tiene un caracter nulo: ")
+                         + QString(documento.cliente).replace(QChar(0), QLatin1String("\\0")));
+    else if (falta_codigo(codigo_cliente))
         agrego_error(documento, kErrorCliente, documento.cliente);
     if (falta_codigo(codigos.codigo_externo_tipo(documento.tipo)))
         agrego_error(documento, kErrorTipoDocumento,

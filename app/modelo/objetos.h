@@ -83,10 +83,11 @@ private:
     mutable std::vector<Celda> items_;
 };
 
-// What a missing accounting code belongs to.
-enum TipoError { kErrorTipoDocumento = 0, kErrorCliente = 1, kErrorConcepto = 2 };
+// What a missing accounting code belongs to; kErrorDato, a text of the
+// document that cannot be looked up as it stands (a NUL in it).
+enum TipoError { kErrorTipoDocumento = 0, kErrorCliente = 1, kErrorConcepto = 2, kErrorDato = 3 };
 
-// One missing accounting code; tipo is a TipoError.
+// One missing accounting code, or a text that cannot be looked up; tipo is a TipoError.
 class TError {
 public:
     int id = 0;

@@ -14,12 +14,14 @@
 
 namespace {
 // Room beyond a record's nominal length that fields written whole may take:
-// a 64-bit document number, a concept's digits, an amount of 63 digits.
+// a 64-bit document number; a concept's ten digits and the largest amount's
+// 314 (the largest double in hundred-thousandths), where each has six and seventeen.
 constexpr qsizetype kHolguraCabecera = 20;
-constexpr qsizetype kHolguraLinea = 80;
+constexpr qsizetype kHolguraLinea = (10 - 6) + (314 - 17);
 
 // Below this the product's 18 significant digits and its rounding are worked
-// out in 128-bit integers; at or above it (or for NaN) by the rule's own text steps.
+// out in 128-bit integers; at or above it they are all whole digits, read
+// from its decimal text.
 constexpr long double kTopeImporteExacto = 1e17L;
 
 // The product rounded as the rule's text steps round it. The product is
@@ -236,17 +238,22 @@ public:
             numero(qint64(producto_redondeado(producto)), 17);
             return;
         }
-        // Beyond 64 bits (or NaN): the rule's own steps through decimal text.
-        char texto[64];
-        std::snprintf(texto, sizeof texto, "%.17Le", producto);
-        std::snprintf(texto, sizeof texto, "%.0Lf", std::floor(std::strtold(texto, nullptr) + 0.5L));
-        const qsizetype largo = qsizetype(std::strlen(texto));
-        if (largo < 17) {
-            std::memset(p_, '0', std::size_t(17 - largo));
-            p_ += 17 - largo;
+        if (!std::isfinite(producto)) {
+            literal(std::isnan(producto) ? "00000000000000nan" : "00000000000000inf");
+            return;
         }
-        std::memcpy(p_, texto, std::size_t(largo));
-        p_ += largo;
+        // The 18 significant digits, "d.ddddddddddddddddde+N" with N of 17 or
+        // more: the whole value, with no fraction left to round, is those
+        // digits and N - 17 zeros. Taken back into a long double, digits past
+        // its 64 bits would change.
+        char texto[32];
+        std::snprintf(texto, sizeof texto, "%.17Le", producto);
+        const int exponente = std::atoi(std::strchr(texto, 'e') + 1);
+        *p_++ = texto[0];
+        std::memcpy(p_, texto + 2, 17);
+        p_ += 17;
+        std::memset(p_, '0', std::size_t(exponente - 17));
+        p_ += exponente - 17;
     }
 
     // The text as a field of ancho characters, cut when cortado, else only

@@ -32,6 +32,29 @@ void SuiteLumo::vacio_tablas() const
                                                                "(903, 'SIN CODIGO', 'F', NULL)")});
 }
 
+std::string nombreTextos(const ::testing::TestParamInfo<Textos>& info)
+{
+    return info.param == Textos::Varchar ? "Varchar" : "TextosLargos";
+}
+
+void SuiteLumo::alargo_textos() const
+{
+    const QString f = fact + QLatin1Char('.');
+    const QString d = depo + QLatin1Char('.');
+    // A long column takes no key without a length.
+    ejecuto({"alter table " + d + "DUA00004 drop key nombre",
+             "alter table " + d + "DUA00004 modify codigo text, modify nombre longtext, modify cod_ext_lumo text, "
+                                  "modify ciudad mediumtext, modify direccion varchar(2000)",
+             "alter table " + f + "C1000014 modify numero varchar(2000), modify cliente longtext, modify transporte text",
+             "alter table " + f + "C0000022 modify numero text, modify cliente longtext",
+             "alter table " + f + "C0000015 modify descripcion mediumtext",
+             "alter table " + f + "C0000023 modify descripcion text",
+             "alter table " + f + "C0000010 modify nombre text, modify codext longtext",
+             "alter table " + f + "explumomon modify cod_ext text",
+             "alter table " + f + "explumotdoc modify cod_ext text",
+             "alter table " + f + "IMPR0005 modify nombre text, modify cod_ext text"});
+}
+
 void SuiteLumo::factura(int codigo, const QString& fecha, const QString& cliente, int tipo, const QString& anulada,
                         const QString& exportada) const
 {

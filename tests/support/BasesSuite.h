@@ -15,6 +15,12 @@ inline void PrintTo(const QString& texto, std::ostream* os)
     *os << '"' << texto.toStdString() << '"';
 }
 
+// How the suite's tables declare their text columns: as the project loads
+// them (varchar), or long, as many sites have them (TEXT, MEDIUMTEXT,
+// LONGTEXT, and varchar wider than 1,024 characters).
+enum class Textos { Varchar, Largos };
+std::string nombreTextos(const ::testing::TestParamInfo<Textos>& info);
+
 struct SuiteLumo {
     QString fact;
     QString depo;
@@ -30,6 +36,8 @@ struct SuiteLumo {
 
     // Empty suite tables, and the document types 901 (code "FA"), 902 ("NC") and 903 (no code).
     void vacio_tablas() const;
+    // The text columns of the suite tables made long, keeping their rows.
+    void alargo_textos() const;
 
     // An invoice in currency 858, term 7, transport "TR<codigo>", numbered "F<codigo>".
     void factura(int codigo, const QString& fecha, const QString& cliente = QStringLiteral("CON CODIGO"), int tipo = 901,

@@ -36,3 +36,9 @@ inline QTreeWidget* lista(TForm1& ventana)
 {
     return ventana.findChild<QTreeWidget*>(QStringLiteral("docs"));
 }
+
+// A control's caption as the user reads it: the mnemonic's marker is not shown.
+inline QString leyenda(const QObject& control)
+{
+    return control.property("text").toString().remove(QLatin1Char('&'));
+}

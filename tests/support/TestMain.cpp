@@ -9,6 +9,7 @@
 using AplicacionPrueba = QCoreApplication;
 #else
 #include <QApplication>
+#include <QFont>
 using AplicacionPrueba = QApplication;
 #endif
 #include <QDir>
@@ -54,6 +55,13 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", own.filePath(QStringLiteral("xdg")).toLocal8Bit());
 
     AplicacionPrueba app(argc, argv);
+#ifndef VARNEL_TEST_SIN_VENTANAS
+    // The desktop's font at the 8 points the windows were laid out for, so
+    // that their designed sizes can be checked; larger fonts are tried apart.
+    QFont fuente = QApplication::font();
+    fuente.setPointSize(8);
+    QApplication::setFont(fuente);
+#endif
     setDialogService(&scriptedDialogs());
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
