@@ -27,13 +27,90 @@ int moveWithoutReplacing(const char* from, const char* to)
     if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
         return 0;
     int error = errno;
-    if (error == EINVAL)
+    if (error == EINVAL) {
         error = ::link(from, to) == 0 ? 0 : errno;
+        if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS)
+            return EOPNOTSUPP;
+    }
     if (error == EEXIST && sameFile(from, to))
         error = 0;
     if (error == 0)
         ::unlink(from);
     return error;
+}
+
+constexpr size_t kCopyBlock = 1 << 20;
+
+// Reads up to size bytes, fewer only at the end of the file.
+ssize_t readFully(int fd, char* data, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    return ssize_t(done);
+}
+
+bool writeFully(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Whether the bytes of copy are the first bytes of source; both are read from
+// their start and left where the copy ends.
+int isStartOf(int copy, int source, bool& start)
+{
+    QByteArray a(kCopyBlock, Qt::Uninitialized);
+    QByteArray b(kCopyBlock, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = readFully(copy, a.data(), kCopyBlock);
+        if (n < 0)
+            return errno;
+        const ssize_t m = n == 0 ? 0 : readFully(source, b.data(), size_t(n));
+        if (m < 0)
+            return errno;
+        if (m != n || std::memcmp(a.constData(), b.constData(), size_t(n)) != 0) {
+            start = false;
+            return 0;
+        }
+        if (size_t(n) < kCopyBlock) {
+            start = true;
+            return 0;
+        }
+    }
+}
+
+int copyRest(int source, int copy)
+{
+    QByteArray block(kCopyBlock, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = readFully(source, block.data(), kCopyBlock);
+        if (n < 0)
+            return errno;
+        if (n > 0 && !writeFully(copy, block.constData(), size_t(n)))
+            return errno;
+        if (size_t(n) < kCopyBlock)
+            return ::fsync(copy) == 0 ? 0 : errno;
+    }
 }
 }  // namespace
 
@@ -90,18 +167,7 @@ bool AtomicFile::writeAndSync(const QByteArray& bytes)
 
 bool AtomicFile::write(const QByteArray& bytes)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(file_.get(), bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail(errno);
-        if (n == 0)
-            return fail(EIO);
-        done += n;
-    }
-    return true;
+    return writeFully(file_.get(), bytes.constData(), size_t(bytes.size())) || fail(errno);
 }
 
 bool AtomicFile::sync()
@@ -111,21 +177,45 @@ bool AtomicFile::sync()
     return file_.close() || fail(errno);
 }
 
-bool AtomicFile::moveIntoPlace(AtomicMove how)
+bool AtomicFile::moveIntoPlace()
 {
-    if (const int error = rename(how))
-        return fail(error);
+    if (::rename(temporary_.constData(), QFile::encodeName(finalPath_).constData()) != 0)
+        return fail(errno);
     removeTemporary_ = false;
     syncFolderOf(finalPath_);
     return true;
 }
 
-int AtomicFile::rename(AtomicMove how) const
+int moveWithoutReplacing(const QString& from, const QString& to)
 {
-    const QByteArray target = QFile::encodeName(finalPath_);
-    if (how == AtomicMove::NeverReplace)
-        return moveWithoutReplacing(temporary_.constData(), target.constData());
-    return ::rename(temporary_.constData(), target.constData()) == 0 ? 0 : errno;
+    return moveWithoutReplacing(QFile::encodeName(from).constData(), QFile::encodeName(to).constData());
+}
+
+int copyWithoutReplacing(const QString& from, const QString& to, bool resume)
+{
+    const QByteArray target = QFile::encodeName(to);
+    const FileDescriptor source(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat status {};
+    if (!source.valid() || ::fstat(source.get(), &status) != 0)
+        return errno;
+    FileDescriptor copy(::open(target.constData(), resume ? O_RDWR | O_CLOEXEC : O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                               status.st_mode & 0777));
+    if (!copy.valid())
+        return errno;
+    int error = 0;
+    if (resume) {
+        bool start = false;
+        error = isStartOf(copy.get(), source.get(), start);
+        if (error == 0 && !start)
+            return EEXIST;
+    }
+    if (error == 0)
+        error = copyRest(source.get(), copy.get());
+    if (error == 0 && !copy.close())
+        error = errno;
+    if (error != 0)
+        ::unlink(target.constData());
+    return error;
 }
 
 bool pathTaken(const QString& path)

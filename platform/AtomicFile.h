@@ -8,8 +8,6 @@
 #include <QString>
 #include <sys/types.h>
 
-enum class AtomicMove { Replace, NeverReplace };
-
 class AtomicFile {
 public:
     // permissions apply to the temporary file, and so to the final one; by
@@ -30,10 +28,8 @@ public:
     // The same in pieces: each write appends, then sync syncs and closes.
     bool write(const QByteArray& bytes);
     bool sync();
-    // With NeverReplace any entry at the final name, a dangling symbolic link
-    // too, makes the move fail, also where the file system cannot rename
-    // without replacing.
-    bool moveIntoPlace(AtomicMove how);
+    // Replaces whatever stands at the final name.
+    bool moveIntoPlace();
 
     // Leaves the temporary file on disk whatever happens next.
     void keep() { removeTemporary_ = false; }
@@ -44,7 +40,6 @@ public:
 
 private:
     bool fail(int error);
-    int rename(AtomicMove how) const;
 
     QString finalPath_;
     mode_t permissions_;
@@ -53,6 +48,19 @@ private:
     bool removeTemporary_ = true;
     QString error_;
 };
+
+// Moves from to to, never over anything standing there: 0, or the errno, EEXIST
+// when to is taken. Where the file system can neither rename without replacing
+// nor make a hard link (sshfs, some FUSE and SMB mounts) the answer is
+// EOPNOTSUPP, and the caller may copy instead.
+int moveWithoutReplacing(const QString& from, const QString& to);
+
+// Copies from's bytes to to, made with O_EXCL so that it replaces nothing, and
+// syncs it; a copy that fails is removed. With resume, to is a copy this
+// caller began earlier and is finished instead, unless its bytes are not the
+// start of from's: then it is someone else's and the answer is EEXIST.
+// 0, or the errno.
+int copyWithoutReplacing(const QString& from, const QString& to, bool resume);
 
 // Whether anything stands at path, a symbolic link to nothing included.
 bool pathTaken(const QString& path);

@@ -419,7 +419,7 @@ bool ensureFolder(const QString& folder)
 bool saveAtomically(const QString& path, const QByteArray& bytes)
 {
     AtomicFile file(path, 0600);
-    return file.create() && file.writeAndSync(bytes) && file.moveIntoPlace(AtomicMove::Replace);
+    return file.create() && file.writeAndSync(bytes) && file.moveIntoPlace();
 }
 
 // Applies change to what the file holds now; false when the result could not be saved.

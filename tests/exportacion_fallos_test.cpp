@@ -134,6 +134,19 @@ void ajusto_exportador_en(const QString& ajustes, const QString& carpeta, int nu
     qputenv("XDG_CONFIG_HOME", propios);
 }
 
+// Statements the suite's own user may not run (it cannot grant), run by the
+// server's administrator.
+void como_administrador(const QStringList& sentencias)
+{
+    QProcess cliente;
+    cliente.start(QStringLiteral("bash"), {QStringLiteral(VARNEL_SOURCE_DIR "/scripts/mariadb.sh"), QStringLiteral("sql"),
+                                           QStringLiteral(VARNEL_MARIADB_STATE_DIR)});
+    cliente.write((sentencias.join(QStringLiteral(";\n")) + QStringLiteral(";\n")).toUtf8());
+    cliente.closeWriteChannel();
+    ASSERT_TRUE(cliente.waitForFinished(60000));
+    ASSERT_EQ(cliente.exitCode(), 0) << cliente.readAllStandardError().toStdString();
+}
+
 QProcessEnvironment entorno_con_ajustes(const QString& ajustes)
 {
     QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
@@ -178,26 +191,42 @@ protected:
         scriptedDialogs().clear();
     }
 
-    // Two copies of the program that search, then export at the same moment; their boxes.
-    QString corro_a_la_vez(const QProcessEnvironment& primero, const QProcessEnvironment& segundo) const
+    // Two copies of the program that search, then export at the same moment;
+    // their boxes, the first copy's before the second's. entre, when given,
+    // runs after the first copy's search and before the second's; each copy's
+    // export fails as its fallas say.
+    QStringList corro_a_la_vez(const QProcessEnvironment& primero, const QProcessEnvironment& segundo,
+                               const std::function<void()>& entre = {}, const QStringList (&fallas)[2] = {}) const
     {
         QProcess copias[2];
         copias[0].setProcessEnvironment(primero);
         copias[1].setProcessEnvironment(segundo);
-        for (QProcess& copia : copias)
-            copia.start(QStringLiteral(EXPORTADOR_LUMO), {suite->depo, QStringLiteral("concurrente")});
-        for (QProcess& copia : copias)
+        const auto busca = [](QProcess& copia) {
             while (!copia.canReadLine() && copia.waitForReadyRead(120000)) {
             }
+        };
+        for (QProcess& copia : copias) {
+            const bool es_el_primero = &copia == &copias[0];
+            copia.start(QStringLiteral(EXPORTADOR_LUMO),
+                        QStringList{suite->depo, QStringLiteral("concurrente")} + fallas[es_el_primero ? 0 : 1]);
+            if (entre && es_el_primero) {
+                busca(copia);
+                entre();
+            }
+        }
+        for (QProcess& copia : copias)
+            busca(copia);
         for (QProcess& copia : copias) {
             EXPECT_EQ(copia.readLine(), QByteArray("listo\n"));
+            // Written now: a later wait on the other copy would not send it.
             copia.write("\n");
+            EXPECT_TRUE(copia.waitForBytesWritten(10000));
             copia.closeWriteChannel();
         }
-        QString salida;
+        QStringList salida;
         for (QProcess& copia : copias) {
             EXPECT_TRUE(copia.waitForFinished(120000));
-            salida += QString::fromUtf8(copia.readAllStandardOutput());
+            salida << QString::fromUtf8(copia.readAllStandardOutput());
         }
         return salida;
     }
@@ -480,7 +509,7 @@ TEST_F(ExportacionFallos, TwoCopiesExportingAtOnceWriteEachDocumentOnce)
         SCOPED_TRACE(nombre);
         ASSERT_NO_FATAL_FAILURE(preparo_caso());
         ASSERT_NO_FATAL_FAILURE(ajusto_exportador_en(otros_ajustes.path(), otra_carpeta.path(), 41));
-        const QString salida = corro_a_la_vez(QProcessEnvironment::systemEnvironment(), segundo);
+        const QString salida = corro_a_la_vez(QProcessEnvironment::systemEnvironment(), segundo).join(QString());
 
         EXPECT_EQ(salida.count(QStringLiteral("Archivo Generado")), 1) << salida.toStdString();
         EXPECT_TRUE(salida.contains(QStringLiteral("Otra copia del programa ya exporto"))) << salida.toStdString();
@@ -490,6 +519,317 @@ TEST_F(ExportacionFallos, TwoCopiesExportingAtOnceWriteEachDocumentOnce)
     }
 }
 
+
+// The outcome table as an administrator may leave it, and output folders where
+// names are taken or cannot be moved into: after every row each marked document
+// is in exactly one final file, nothing waits at a pending name, and what the
+// user read said what happened. An administrator does what the message says
+// where a row needs one.
+TEST_F(ExportacionFallos, NeitherTheOutcomeTableNorTheFolderStrandsACommittedExport)
+{
+    const QString f = suite->fact + QLatin1Char('.');
+    const QString tabla = f + QStringLiteral("explumoexp");
+    const QString sin_clave = "create table " + tabla
+                              + " (identidad varchar(32), archivo varchar(1000), numero integer, documentos integer) engine=InnoDB";
+    const QString respaldo = f + QStringLiteral("explumoexp_respaldo");
+    // An administrator runs the statement the message gives, on the invoicing database.
+    const auto ejecuto_en_facturacion = [this](const QString& sentencia) {
+        suite->ejecuto({QStringLiteral("use ") + suite->fact, sentencia});
+    };
+    // The statement of a message, from its beginning to its end.
+    const auto sentencia_de = [](const QString& texto, const QString& desde, const QString& hasta) {
+        const qsizetype inicio = texto.indexOf(desde);
+        const qsizetype fin = texto.indexOf(hasta, inicio + 1);
+        return inicio < 0 || fin < 0 ? QString() : texto.mid(inicio, fin - inicio);
+    };
+    // The record and the row as the previous version left them: its row came
+    // only with the marks.
+    const auto como_version_anterior = [&] {
+        QFile diario(diario_exportador());
+        ASSERT_TRUE(diario.open(QIODevice::ReadWrite));
+        QJsonObject objeto = QJsonDocument::fromJson(diario.readAll()).object();
+        ASSERT_TRUE(objeto.contains(QStringLiteral("fila_en_curso")));
+        objeto.remove(QStringLiteral("fila_en_curso"));
+        diario.resize(0);
+        diario.write(QJsonDocument(objeto).toJson());
+        suite->ejecuto({"delete from " + tabla + " where documentos=-1"});
+    };
+    QProcessEnvironment sin_enlaces = QProcessEnvironment::systemEnvironment();
+    sin_enlaces.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(RENAMEAT2_EINVAL));
+    sin_enlaces.insert(QStringLiteral("LINK_EPERM"), QStringLiteral("1"));
+    const QString usuario = QStringLiteral("lumo_sin_create");
+
+    struct Fila {
+        const char* nombre;
+        std::function<void()> antes = {};  // the table or the settings as the faulty run finds them
+        QStringList argumentos = {};       // of the faulty run
+        QStringList avisos = {};           // what it tells the user
+        std::function<void()> entre = {};  // between the faulty run and the restart
+        QStringList avisos_reinicio = {};  // what the restart tells the user
+        bool intacto = false;         // the restart touched nothing: file, record and marks wait
+        std::function<void(const QString& reinicio)> arreglo = {};  // what an administrator then does, as told
+        const char* aviso_arreglo = nullptr;  // what the next start says
+        bool exporto_despues = false;
+        QStringList finales = {};     // the final names in the folder at the end
+        int numero = 42;
+        bool sin_enlaces = false;     // every run on a folder without no-replace renames and hard links
+        bool tomado = false;          // the final files are taken away before the restart
+    };
+    const QString falta_clave = QStringLiteral("alter table explumoexp add primary key (identidad)");
+    const QString crea = QStringLiteral("create table explumoexp (identidad varchar(32) not null primary key, "
+                                        "archivo varchar(1000), numero integer, documentos integer) engine=InnoDB");
+    const Fila filas[] = {
+        {.nombre = "table made by hand without a key, killed after the commit",
+         .antes = [&] { suite->ejecuto({sin_clave}); },
+         .argumentos = exporto("Confirmacion", "muerte"),
+         .avisos = {"no tiene clave primaria ni unica en la columna identidad", falta_clave, "ningun documento quedo marcado"},
+         .arreglo = [&](const QString&) { ejecuto_en_facturacion(falta_clave); },
+         .exporto_despues = true, .finales = {"LUMO00000041.txt"}},
+        {.nombre = "the same table, the commit's answer lost",
+         .antes = [&] { suite->ejecuto({sin_clave}); },
+         .argumentos = exporto("Confirmacion", "conexion"),
+         .avisos = {"no tiene clave primaria", falta_clave},
+         .arreglo = [&](const QString&) { ejecuto_en_facturacion(falta_clave); },
+         .exporto_despues = true, .finales = {"LUMO00000041.txt"}},
+        {.nombre = "table made by hand with its key on identidad and numero together",
+         .antes = [&] { suite->ejecuto({"create table " + tabla + " (identidad varchar(32), archivo varchar(1000), "
+                                                                  "numero integer, documentos integer, primary key (identidad, numero))"}); },
+         .argumentos = exporto(),
+         .avisos = {"no tiene clave primaria ni unica en la columna identidad", "alter table explumoexp add unique key (identidad)"},
+         .arreglo = [&](const QString&) { ejecuto_en_facturacion(QStringLiteral("alter table explumoexp add unique key (identidad)")); },
+         .exporto_despues = true, .finales = {"LUMO00000041.txt"}},
+        {.nombre = "table on MyISAM, killed at the commit",
+         .antes = [&] { suite->ejecuto({"create table " + tabla + " (identidad varchar(32) primary key, archivo varchar(1000), "
+                                                                  "numero integer, documentos integer) engine=MyISAM"}); },
+         .argumentos = exporto("Confirmacion", "muerte"),
+         .avisos = {"usa el motor MyISAM", "alter table explumoexp engine=InnoDB"},
+         .arreglo = [&](const QString&) { ejecuto_en_facturacion(QStringLiteral("alter table explumoexp engine=InnoDB")); },
+         .exporto_despues = true, .finales = {"LUMO00000041.txt"}},
+        {.nombre = "table dropped between a crash after the commit and the restart",
+         .argumentos = exporto("Confirmacion", "muerte"),
+         .entre = [&] { suite->ejecuto({"create table " + respaldo + " as select * from " + tabla, "drop table " + tabla}); },
+         .avisos_reinicio = {"la tabla explumoexp no existe", crea, "No se toco ningun archivo ni ninguna marca",
+                             "copia de seguridad"},
+         .intacto = true,
+         .arreglo = [&](const QString&) {
+             ejecuto_en_facturacion(crea);
+             suite->ejecuto({"insert into " + tabla + " select * from " + respaldo, "drop table " + respaldo});
+         },
+         .aviso_arreglo = "se completo el archivo", .finales = {"LUMO00000041.txt"}},
+        {.nombre = "table emptied between a crash after the commit and the restart",
+         .argumentos = exporto("Confirmacion", "muerte"),
+         .entre = [&] { suite->ejecuto({"delete from " + tabla}); },
+         .avisos_reinicio = {"no tiene la fila de esa exportacion", "De sus 4 documentos, 4 figuran hoy como exportados",
+                             "No se toco ningun archivo ni ninguna marca"},
+         .intacto = true,
+         .arreglo = [&](const QString& reinicio) {
+             const QString registro = sentencia_de(reinicio, QStringLiteral("insert into"), QStringLiteral("; si no"));
+             ASSERT_FALSE(registro.isEmpty()) << reinicio.toStdString();
+             ejecuto_en_facturacion(registro);
+         },
+         .aviso_arreglo = "se completo el archivo", .finales = {"LUMO00000041.txt"}},
+        {.nombre = "key dropped between a crash after the commit and the restart",
+         .argumentos = exporto("Confirmacion", "muerte"),
+         .entre = [&] { suite->ejecuto({"alter table " + tabla + " drop primary key"}); },
+         .avisos_reinicio = {"no tiene clave primaria", falta_clave, "No se toco ningun archivo ni ninguna marca"},
+         .intacto = true,
+         .arreglo = [&](const QString&) { ejecuto_en_facturacion(falta_clave); },
+         .aviso_arreglo = "se completo el archivo", .finales = {"LUMO00000041.txt"}},
+        {.nombre = "the program's user may not CREATE and the table is missing",
+         .antes = [&] {
+             QStringList sentencias;
+             for (const char* equipo : {"localhost", "127.0.0.1"})
+                 sentencias << QStringLiteral("create or replace user '%1'@'%2' identified by 'clave'").arg(usuario, equipo)
+                            << QStringLiteral("grant select, insert, update, delete on *.* to '%1'@'%2'").arg(usuario, equipo);
+             ASSERT_NO_FATAL_FAILURE(como_administrador(sentencias));
+             Registry registro;
+             ASSERT_TRUE(registro.OpenKey(kClaveExportador, true));
+             registro.WriteString(QStringLiteral("DB_USUARIO"), usuario);
+             registro.WriteString(QStringLiteral("DB_PASSWORD"), QStringLiteral("clave"));
+         },
+         .argumentos = exporto(),
+         .avisos = {"la tabla explumoexp no existe y el usuario del programa no la pudo crear", "CREATE command denied", crea,
+                    "ningun documento quedo marcado"},
+         .arreglo = [&](const QString&) { ejecuto_en_facturacion(crea); },
+         .exporto_despues = true, .finales = {"LUMO00000041.txt"}},
+        {.nombre = "a record of the previous version, killed during the marks",
+         .argumentos = exporto("Marca", "muerte"), .entre = como_version_anterior,
+         .avisos_reinicio = {"no registro sus marcas"}, .exporto_despues = true, .finales = {"LUMO00000041.txt"}},
+        {.nombre = "a record of the previous version, killed after the commit",
+         .argumentos = exporto("Confirmacion", "muerte"), .entre = como_version_anterior,
+         .avisos_reinicio = {"se completo el archivo"}, .finales = {"LUMO00000041.txt"}},
+        {.nombre = "final name taken after the commit",
+         .argumentos = exporto("NombreFinal", "ocupo"),
+         .avisos = {"ya estaba ocupado cuando se registraron las marcas", "se guardo como " + carpeta.filePath("LUMO00000042.txt"),
+                    "Archivo Generado"},
+         .finales = {"LUMO00000041.txt", "LUMO00000042.txt"}, .numero = 43},
+        {.nombre = "killed after the commit, then another file put at its final name",
+         .argumentos = exporto("Confirmacion", "muerte"),
+         .entre = [&] {
+             QFile otro(carpeta.filePath(QStringLiteral("LUMO00000041.txt")));
+             ASSERT_TRUE(otro.open(QIODevice::NewOnly));
+             otro.write("de otro\r\n");
+         },
+         .avisos_reinicio = {"se completo el archivo " + carpeta.filePath("LUMO00000042.txt"), "ya estaba ocupado"},
+         .finales = {"LUMO00000041.txt", "LUMO00000042.txt"}, .numero = 43},
+        {.nombre = "final name taken after the commit, on a folder without hard links",
+         .argumentos = exporto("NombreFinal", "ocupo"),
+         .avisos = {"se guardo como " + carpeta.filePath("LUMO00000042.txt"), "Archivo Generado"},
+         .finales = {"LUMO00000041.txt", "LUMO00000042.txt"}, .numero = 43, .sin_enlaces = true},
+        {.nombre = "folder without no-replace renames and hard links",
+         .argumentos = exporto(), .avisos = {"Archivo Generado"}, .finales = {"LUMO00000041.txt"}, .sin_enlaces = true},
+        {.nombre = "the same, killed before the final name",
+         .argumentos = exporto("NombreFinal", "muerte"), .avisos_reinicio = {"se completo el archivo"},
+         .finales = {"LUMO00000041.txt"}, .sin_enlaces = true},
+        {.nombre = "the same, killed with the copy whole before it was noted",
+         .argumentos = exporto("Colocado", "muerte"), .avisos_reinicio = {"se completo el archivo"},
+         .finales = {"LUMO00000041.txt"}, .sin_enlaces = true},
+        {.nombre = "killed after the commit, then the pending file removed",
+         .argumentos = exporto("Confirmacion", "muerte"),
+         .entre = [&] {
+             for (const QString& nombre : QDir(carpeta.path()).entryList({QStringLiteral("LUMO00000041.txt.*")}))
+                 QFile::remove(carpeta.filePath(nombre));
+         },
+         .avisos_reinicio = {"no se sabe si el sistema contable lo tomo", "o si alguien lo borro antes", "se aparto como"},
+         .arreglo = [&](const QString&) {
+             suite->ejecuto({"update " + f + "C1000014 set id_exportacion=case codigo when 10 then 0 when 11 then NULL else -2 end "
+                                                  "where codigo>0",
+                             "update " + f + "C0000022 set id_exportacion=0 where codigo=20"});
+         },
+         .exporto_despues = true, .finales = {"LUMO00000042.txt"}, .numero = 43},
+        {.nombre = "killed at the final name before it was noted, then the file taken",
+         .argumentos = exporto("Colocado", "muerte"), .avisos_reinicio = {"no se sabe si el sistema contable lo tomo"},
+         .tomado = true},
+    };
+    for (const Fila& fila : filas) {
+        SCOPED_TRACE(fila.nombre);
+        ASSERT_NO_FATAL_FAILURE(preparo_caso());
+        suite->ejecuto({"drop table if exists " + tabla, "drop table if exists " + respaldo});
+        if (fila.antes) {
+            ASSERT_NO_FATAL_FAILURE(fila.antes());
+        }
+        const QProcessEnvironment entorno = fila.sin_enlaces ? sin_enlaces : QProcessEnvironment::systemEnvironment();
+
+        const QString salida = corro(fila.argumentos, entorno);
+        for (const QString& aviso : fila.avisos) {
+            EXPECT_TRUE(salida.contains(aviso)) << aviso.toStdString() << "\n" << salida.toStdString();
+        }
+        if (fila.entre)
+            fila.entre();
+        if (fila.tomado) {
+            for (const QString& nombre : QDir(carpeta.path()).entryList({QStringLiteral("LUMO*.txt")}, QDir::Files)) {
+                ASSERT_TRUE(QFile::rename(carpeta.filePath(nombre), tomados.filePath(nombre)));
+            }
+        }
+        const QString reinicio = corro({QStringLiteral("inicio")}, entorno);
+        for (const QString& aviso : fila.avisos_reinicio) {
+            EXPECT_TRUE(reinicio.contains(aviso)) << aviso.toStdString() << "\n" << reinicio.toStdString();
+        }
+        if (fila.intacto) {
+            EXPECT_EQ(QDir(carpeta.path()).entryList({QStringLiteral("LUMO00000041.txt.*")}).size(), 1);
+            EXPECT_TRUE(QFile::exists(diario_exportador()));
+            EXPECT_EQ(marcas(*suite), (QStringList{"1", "1", "1", "1"}));
+        }
+        if (fila.arreglo) {
+            fila.arreglo(reinicio);
+            const QString despues = corro({QStringLiteral("inicio")}, entorno);
+            EXPECT_FALSE(despues.contains(QStringLiteral("error\t"))) << despues.toStdString();
+            if (fila.aviso_arreglo) {
+                EXPECT_TRUE(despues.contains(QString::fromUtf8(fila.aviso_arreglo))) << despues.toStdString();
+            }
+        }
+        if (fila.exporto_despues) {
+            const QString despues = corro({QStringLiteral("exporto")}, entorno);
+            EXPECT_TRUE(despues.contains(QStringLiteral("Archivo Generado"))) << despues.toStdString();
+        }
+
+        compruebo_promesa({carpeta.path(), tomados.path()}, true);
+        EXPECT_EQ(QDir(carpeta.path()).entryList({QStringLiteral("LUMO*.txt")}, QDir::Files), fila.finales);
+        EXPECT_EQ(numero_exportador(), fila.numero);
+        for (const char* equipo : {"localhost", "127.0.0.1"})
+            suite->ejecuto({QStringLiteral("drop user if exists '%1'@'%2'").arg(usuario, equipo)});
+        Registry registro;
+        ASSERT_TRUE(registro.OpenKey(kClaveExportador, true));
+        registro.WriteString(QStringLiteral("DB_USUARIO"), QString());
+        registro.WriteString(QStringLiteral("DB_PASSWORD"), QString());
+        for (const QString& nombre : apartados())
+            QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Orvandel/") + nombre);
+    }
+    suite->ejecuto({"drop table if exists " + tabla});
+}
+
+// Two copies with settings of their own, both at the same file number, export
+// disjoint documents to one folder at the same moment; the first dwells in its
+// marks, the second a shorter while before its file. They take turns by the
+// folder's lock, and the one that locks second finds the name taken before it
+// marks anything. Where the folder offers no locks the second places its file
+// first, and the first, finding the name taken after its commit, places its
+// own at the next free number.
+TEST_F(ExportacionFallos, TwoCopiesSharingAFolderNeverLeaveAFileAtAPendingName)
+{
+    const QString f = suite->fact + QLatin1Char('.');
+    QProcessEnvironment sin_cerrojos = entorno_con_ajustes(otros_ajustes.path());
+    sin_cerrojos.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(RENAMEAT2_EINVAL));
+    sin_cerrojos.insert(QStringLiteral("FLOCK_ENOLCK"), QStringLiteral("/.LUMO.lock"));
+    QProcessEnvironment primero_sin_cerrojos = sin_cerrojos;
+    primero_sin_cerrojos.insert(QStringLiteral("XDG_CONFIG_HOME"), qEnvironmentVariable("XDG_CONFIG_HOME"));
+    const QString ocupado = QStringLiteral("ya estaba ocupado cuando se registraron las marcas");
+    const QString existe = QStringLiteral("LUMO00000041.txt ya existe");
+    const struct {
+        const char* nombre;
+        QProcessEnvironment primero;
+        QProcessEnvironment segundo;
+        bool turnos;  // the copies take turns: whichever locks second is told the name exists
+    } casos[] = {
+        {"the folder's lock", QProcessEnvironment::systemEnvironment(), entorno_con_ajustes(otros_ajustes.path()), true},
+        {"no locks on the folder", primero_sin_cerrojos, sin_cerrojos, false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        ASSERT_NO_FATAL_FAILURE(preparo_caso());
+        ASSERT_NO_FATAL_FAILURE(ajusto_exportador_en(otros_ajustes.path(), carpeta.path(), 41));
+        // The first copy finds the invoices 10 and 11, the second 12 and the note.
+        suite->ejecuto({"update " + f + "C1000014 set anulada=1 where codigo=12",
+                        "update " + f + "C0000022 set anulada=1 where codigo=20"});
+        const QStringList salidas = corro_a_la_vez(
+            caso.primero, caso.segundo,
+            [&] {
+                suite->ejecuto({"update " + f + "C1000014 set anulada=1-anulada where codigo>0",
+                                "update " + f + "C0000022 set anulada=0 where codigo=20"});
+            },
+            {{QStringLiteral("Marca"), QStringLiteral("pausa3")}, {QStringLiteral("ArchivoPendiente"), QStringLiteral("pausa1")}});
+        suite->ejecuto({"update " + f + "C1000014 set anulada=0 where codigo>0"});
+        ASSERT_EQ(salidas.size(), 2);
+        const QString todas = salidas.join(QString());
+        if (caso.turnos) {
+            EXPECT_EQ(todas.count(QStringLiteral("Archivo Generado")), 1) << todas.toStdString();
+            EXPECT_EQ(todas.count(existe), 1) << todas.toStdString();
+            EXPECT_FALSE(todas.contains(ocupado)) << todas.toStdString();
+        } else {
+            // The second, not held, places its file first; the first finds the
+            // name taken after its commit.
+            EXPECT_TRUE(salidas[1].contains(QStringLiteral("Archivo Generado"))) << salidas[1].toStdString();
+            for (const QString& aviso :
+                 {ocupado, "se guardo como " + carpeta.filePath(QStringLiteral("LUMO00000042.txt")), QStringLiteral("Archivo Generado")}) {
+                EXPECT_TRUE(salidas[0].contains(aviso)) << aviso.toStdString() << "\n" << salidas[0].toStdString();
+            }
+        }
+        // The copy told the name exists exports again under the number it is told to set.
+        for (int copia = 0; copia < 2; ++copia) {
+            if (!salidas[copia].contains(existe))
+                continue;
+            if (copia == 0)
+                ajusto_exportador(carpeta.path(), 42);
+            else
+                ajusto_exportador_en(otros_ajustes.path(), carpeta.path(), 42);
+            const QString otra_vez = corro({QStringLiteral("exporto")}, copia == 0 ? caso.primero : caso.segundo);
+            EXPECT_TRUE(otra_vez.contains(QStringLiteral("Archivo Generado"))) << otra_vez.toStdString();
+        }
+        compruebo_promesa({carpeta.path()}, true);
+        EXPECT_EQ(QDir(carpeta.path()).entryList({QStringLiteral("LUMO*.txt")}, QDir::Files),
+                  (QStringList{"LUMO00000041.txt", "LUMO00000042.txt"}));
+    }
+}
 
 TEST_F(ExportacionFallos, PressingGenerarTwiceAfterOneSearchWritesOneFile)
 {

@@ -6,29 +6,38 @@
 //                              failing at the step: "error" raises there,
 //                              "conexion" drops the connection on the server side
 //                              and raises the driver's error for a lost answer, "muerte"
-//                              kills the process;
-//   concurrente                searches, prints "listo", waits for a line on its
+//                              kills the process, "ocupo" puts a file of its own at the
+//                              export's final name, as another copy or a person would,
+//                              "pausa<n>" waits n seconds there;
+//   concurrente [<paso> <falla>]
+//                              searches, prints "listo", waits for a line on its
 //                              input, then presses "Generar archivo".
 // Every box shown is printed as one line: its kind, a tab, its text.
 #include "DatabaseError.h"
 #include "ScriptedDialogs.h"
 #include "SuiteLumo.h"
+#include "Funciones.h"
 #include "exportacion_lumo.h"
+#include "registros_lumo.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTextStream>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <map>
 #include <string>
+#include <thread>
 
 namespace {
 const std::map<std::string, PasoExportacion> kPasos = {
     {"ArchivoPendiente", PasoExportacion::ArchivoPendiente}, {"ArchivoCreado", PasoExportacion::ArchivoCreado},
     {"Marca", PasoExportacion::Marca},                       {"Confirmacion", PasoExportacion::Confirmacion},
     {"NombreFinal", PasoExportacion::NombreFinal},           {"NumeroArchivo", PasoExportacion::NumeroArchivo},
+    {"Colocado", PasoExportacion::Colocado},
 };
 
 // The connection of the window's marks, dropped by the server as a network fault would.
@@ -49,6 +58,18 @@ void instalo_falla(TForm1& ventana, const std::string& paso, const std::string& 
             std::raise(SIGKILL);
         if (falla == "conexion")
             corto_conexion(ventana);
+        if (falla.starts_with("pausa")) {
+            std::this_thread::sleep_for(std::chrono::seconds(std::stoi(falla.substr(5))));
+            return;
+        }
+        if (falla == "ocupo") {
+            int numero = 0;
+            lee_entero(QStringLiteral("ID_EXPORTACION"), numero);
+            QFile otro(nombre_archivo_lumo(lee_string(QStringLiteral("DIRECTORIO")), numero));
+            if (otro.open(QIODevice::NewOnly))
+                otro.write("de otro\r\n");
+            return;
+        }
         throw EDatabaseError(QStringLiteral("falla de prueba"));
     });
 }
@@ -77,7 +98,7 @@ int main(int argc, char** argv)
         if (ventana.FormCreate({QStringLiteral("VarnelLumo"), QStringLiteral("/ALIAS_DEPO=") + argumentos[1]})) {
             if (modo != QLatin1String("inicio"))
                 busco(ventana, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"));
-            if (modo == QLatin1String("exporto") && argumentos.size() == 5)
+            if (modo != QLatin1String("inicio") && argumentos.size() == 5)
                 instalo_falla(ventana, argumentos[3].toStdString(), argumentos[4].toStdString());
             if (modo == QLatin1String("concurrente")) {
                 std::cout << "listo" << std::endl;

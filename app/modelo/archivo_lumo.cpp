@@ -63,16 +63,6 @@ void TArchivoPendiente::cierro()
         fallo_grabacion(errno);
 }
 
-void TArchivoPendiente::confirmo()
-{
-    AtomicFile archivo(destino_, pendiente_);
-    if (!archivo.moveIntoPlace(AtomicMove::NeverReplace)) {
-        archivo.keep();
-        throw EArchivoError(QStringLiteral("No se pudo mover el archivo ") + pendiente_ + QStringLiteral(" a ")
-                            + destino_ + QStringLiteral(": ") + archivo.errorString());
-    }
-}
-
 void TArchivoPendiente::descarto()
 {
     archivo_.close();

@@ -1,7 +1,8 @@
 #pragma once
 // The export file on its way to disk: written and synced under a pending name
 // in the output folder, and moved to its final name only once confirmed, so that
-// no half-written file, and no file of a failed export, ever stands there.
+// no half-written file, and no file of a failed export, ever stands there. The
+// export places it (exportacion_lumo).
 #include "Exception.h"
 #include "FileDescriptor.h"
 
@@ -28,10 +29,6 @@ public:
     // there. Both raise EArchivoError when the file cannot be written.
     void agrego(const QByteArray& contenido);
     void cierro();
-    // Moves the pending file to its final name, never over an existing entry,
-    // and syncs the folder. On failure the pending file is kept, and named in
-    // the error, as it may hold the only copy of documents already marked.
-    void confirmo();
     // Removes the pending file, when there is one.
     void descarto();
 

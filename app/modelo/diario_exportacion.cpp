@@ -32,7 +32,8 @@ QByteArray texto_diario(const TDiarioExportacion& diario)
                                                  {QStringLiteral("pendiente"), diario.pendiente},
                                                  {QStringLiteral("numero"), diario.numero},
                                                  {QStringLiteral("marca"), diario.marca},
-                                                 {QStringLiteral("sello"), diario.sello}})
+                                                 {QStringLiteral("sello"), diario.sello},
+                                                 {QStringLiteral("fila_en_curso"), diario.fila_en_curso}})
                            .toJson(QJsonDocument::Compact);
     texto.chop(1);  // its closing brace: the documents go on in the same object
     texto.reserve(texto.size() + 64 * diario.documentos.size() + 16);
@@ -92,6 +93,33 @@ bool diario_completo(const QJsonObject& objeto)
     }
     return true;
 }
+
+QString ruta_avance_exportacion()
+{
+    return ruta_diario_exportacion() + QStringLiteral(".colocacion");
+}
+
+void grabo_sincronizado(const QString& ruta, const QByteArray& texto, const QString& que)
+{
+    AtomicFile archivo(ruta, 0600);
+    if (!archivo.create() || !archivo.writeAndSync(texto) || !archivo.moveIntoPlace())
+        throw EArchivoError(QStringLiteral("No se pudo grabar ") + que + QLatin1Char(' ') + ruta + QStringLiteral(": ")
+                            + archivo.errorString());
+}
+
+void borro_sincronizado(const QString& ruta, const QString& que)
+{
+    QFile archivo(ruta);
+    if (!archivo.exists())
+        return;
+    if (!archivo.remove())
+        throw EArchivoError(QStringLiteral("No se pudo borrar ") + que + QLatin1Char(' ') + ruta + QStringLiteral(": ")
+                            + archivo.errorString());
+    syncFolderOf(ruta);
+}
+
+const QString kDiario = QStringLiteral("el registro de la exportacion en curso");
+const QString kAvance = QStringLiteral("el avance de la exportacion en curso");
 }  // namespace
 
 QString ruta_diario_exportacion()
@@ -124,6 +152,7 @@ std::optional<TDiarioExportacion> leo_diario_exportacion()
     diario.numero = objeto.value(QStringLiteral("numero")).toInt();
     diario.marca = objeto.value(QStringLiteral("marca")).toInt();
     diario.sello = objeto.value(QStringLiteral("sello")).toInt();
+    diario.fila_en_curso = objeto.value(QStringLiteral("fila_en_curso")).toBool(false);
     for (const QJsonValue valor : objeto.value(QStringLiteral("documentos")).toArray()) {
         const QJsonObject documento = valor.toObject();
         const QJsonValue anterior = documento.value(QStringLiteral("anterior"));
@@ -136,11 +165,43 @@ std::optional<TDiarioExportacion> leo_diario_exportacion()
 
 void grabo_diario_exportacion(const TDiarioExportacion& diario)
 {
-    AtomicFile archivo(ruta_diario_exportacion(), 0600);
-    if (!archivo.create() || !archivo.writeAndSync(texto_diario(diario))
-        || !archivo.moveIntoPlace(AtomicMove::Replace))
-        throw EArchivoError(QStringLiteral("No se pudo grabar el registro de la exportacion en curso ")
-                            + ruta_diario_exportacion() + QStringLiteral(": ") + archivo.errorString());
+    grabo_sincronizado(ruta_diario_exportacion(), texto_diario(diario), kDiario);
+}
+
+TAvanceExportacion leo_avance_exportacion(const TDiarioExportacion& diario)
+{
+    TAvanceExportacion avance{diario.destino, diario.numero, false, false};
+    QFile archivo(ruta_avance_exportacion());
+    if (!archivo.exists())
+        return avance;
+    if (!archivo.open(QIODevice::ReadOnly))
+        throw EArchivoError(QStringLiteral("No se pudo leer ") + kAvance + QLatin1Char(' ') + archivo.fileName()
+                            + QStringLiteral(": ") + archivo.errorString());
+    const QJsonObject objeto = QJsonDocument::fromJson(archivo.readAll()).object();
+    // A note left by an earlier export, whose record went first.
+    if (objeto.value(QStringLiteral("identidad")).toString() != diario.identidad)
+        return avance;
+    if (!objeto.value(QStringLiteral("final")).isString() || !es_numero(objeto.value(QStringLiteral("numero")))
+        || !objeto.value(QStringLiteral("copia")).isBool() || !objeto.value(QStringLiteral("colocado")).isBool())
+        throw EDiarioDanado(QStringLiteral("El avance de la exportacion en curso ") + archivo.fileName()
+                            + QStringLiteral(" esta incompleto o alterado"));
+    avance.final = objeto.value(QStringLiteral("final")).toString();
+    avance.numero = objeto.value(QStringLiteral("numero")).toInt();
+    avance.copia = objeto.value(QStringLiteral("copia")).toBool();
+    avance.colocado = objeto.value(QStringLiteral("colocado")).toBool();
+    return avance;
+}
+
+void grabo_avance_exportacion(const TDiarioExportacion& diario, const TAvanceExportacion& avance)
+{
+    grabo_sincronizado(ruta_avance_exportacion(),
+                       QJsonDocument(QJsonObject{{QStringLiteral("identidad"), diario.identidad},
+                                                 {QStringLiteral("final"), avance.final},
+                                                 {QStringLiteral("numero"), avance.numero},
+                                                 {QStringLiteral("copia"), avance.copia},
+                                                 {QStringLiteral("colocado"), avance.colocado}})
+                           .toJson(QJsonDocument::Compact),
+                       kAvance);
 }
 
 QString aparto_diario_exportacion()
@@ -152,23 +213,23 @@ QString aparto_diario_exportacion()
         throw EArchivoError(QStringLiteral("No se pudo apartar el registro de la exportacion en curso ") + ruta
                             + QStringLiteral(" como ") + apartado);
     syncFolderOf(ruta);
+    borro_sincronizado(ruta_avance_exportacion(), kAvance);
     return apartado;
 }
 
+// The record first: a note without its record is taken for none.
 void borro_diario_exportacion()
 {
-    const QString ruta = ruta_diario_exportacion();
-    QFile archivo(ruta);
-    if (archivo.exists() && !archivo.remove())
-        throw EArchivoError(QStringLiteral("No se pudo borrar el registro de la exportacion en curso ") + ruta
-                            + QStringLiteral(": ") + archivo.errorString());
-    syncFolderOf(ruta);
+    borro_sincronizado(ruta_diario_exportacion(), kDiario);
+    borro_sincronizado(ruta_avance_exportacion(), kAvance);
 }
 
 void borro_diarios_a_medias()
 {
     const QFileInfo diario(ruta_diario_exportacion());
     const QDir carpeta = diario.dir();
-    for (const QString& nombre : carpeta.entryList({diario.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden))
+    for (const QString& nombre :
+         carpeta.entryList({diario.fileName() + QStringLiteral(".??????"), diario.fileName() + QStringLiteral(".colocacion.??????")},
+                           QDir::Files | QDir::Hidden))
         QFile::remove(carpeta.filePath(nombre));
 }

@@ -20,7 +20,24 @@ struct TDiarioExportacion {
     // Where a table cannot roll back: the value of this export's own that its
     // marks carry until its row is committed, then replaced by marca. 0: none.
     int sello = 0;
+    // Its row was made, as under way, before the record. A record of the
+    // previous version has none: its row came only with the marks.
+    bool fila_en_curso = true;
     QVector<TMarcaDocumento> documentos;
+};
+
+// How far the file got after the commit, noted and synced beside the record as
+// it goes: "<record>.colocacion", of the record's identity.
+struct TAvanceExportacion {
+    // The final name the file goes to: the record's, or a free one of a later
+    // number when something else took that name.
+    QString final;
+    int numero = 0;
+    // Its bytes are copied there, where the folder can neither rename without
+    // replacing nor link.
+    bool copia = false;
+    // It stood there whole and synced.
+    bool colocado = false;
 };
 
 // Beside the settings store, one per program: "<program>.exportacion".
@@ -38,8 +55,14 @@ public:
 // Nothing when no export is under way. Raises EDiarioDanado when the record is
 // damaged, EArchivoError when it cannot be read.
 std::optional<TDiarioExportacion> leo_diario_exportacion();
+// The progress noted for the record's export; its own final name when none is.
+// Raises EDiarioDanado when the note is damaged.
+TAvanceExportacion leo_avance_exportacion(const TDiarioExportacion& diario);
+// Stores the note durably (synced, then moved into place).
+void grabo_avance_exportacion(const TDiarioExportacion& diario, const TAvanceExportacion& avance);
+
 // Moves the record aside, under its name and a suffix with the time, so that
-// the next export is not held up by it; the new name.
+// the next export is not held up by it; the new name. Its progress note goes.
 QString aparto_diario_exportacion();
 // Stores the record durably (synced, then moved into place).
 void grabo_diario_exportacion(const TDiarioExportacion& diario);

@@ -3,10 +3,12 @@
 // marks go together, once, whatever fails on the way. Each export has an
 // identity of its own, recorded (diario_exportacion) before its pending file
 // and its marks exist; its marks' transaction also writes its row of the
-// export table (resultado_exportacion). An export left unsettled by a crash or
-// a lost connection is settled, at start-up and before the next export, from
-// that row alone: there, so its file goes to its final name; not there, so it
-// is given up and its file dropped. Another copy's marks are never touched.
+// export table (resultado_exportacion), made as under way before its record. An
+// export left unsettled by a crash or a lost connection is settled, at start-up
+// and before the next export, from that row alone, once the table is checked:
+// exported, so its file goes to a final name; still under way, so it is given
+// up and its file dropped; gone, so nothing is touched and the user is told.
+// Another copy's marks are never touched.
 #include "diario_exportacion.h"
 #include "marcas_lumo.h"
 
@@ -16,7 +18,6 @@
 #include <functional>
 
 class OdbcConnection;
-class TArchivoPendiente;
 class TOrvQuery;
 
 // The steps at which a test can make an export fail.
@@ -26,6 +27,7 @@ enum class PasoExportacion {
     Marca,             // after each set of marks
     Confirmacion,      // right after the marks' commit
     NombreFinal,       // between the commit and the final name
+    Colocado,          // the file at a final name, before that is noted
     NumeroArchivo,     // before the file number is stored
 };
 // Run at each step; the test's function raises or ends the process. Empty: none.
@@ -75,8 +77,8 @@ private:
     [[noreturn]] void deshago_exportacion(const TDiarioExportacion& diario, const QString& causa);
     // After a commit whose outcome is unknown: settled from the export's row.
     TResultadoExportacion asiento_sin_confirmacion(const TDiarioExportacion& diario, const QString& causa);
-    // After the commit: the final mark where a sello stands, the final name and the file number.
-    TResultadoExportacion termino(TArchivoPendiente& archivo, const TDiarioExportacion& diario);
+    // After the commit: the final mark where a sello stands, a final name and the file number.
+    TResultadoExportacion termino(const TDiarioExportacion& diario);
 
     void pulso() const;
 
