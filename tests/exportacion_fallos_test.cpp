@@ -690,13 +690,9 @@ TEST_F(ExportacionFallos, NeitherTheOutcomeTableNorTheFolderStrandsACommittedExp
              for (const QString& nombre : QDir(carpeta.path()).entryList({QStringLiteral("LUMO00000041.txt.*")}))
                  QFile::remove(carpeta.filePath(nombre));
          },
-         .avisos_reinicio = {"no se sabe si el sistema contable lo tomo", "o si alguien lo borro antes", "se aparto como"},
-         .arreglo = [&](const QString&) {
-             suite->ejecuto({"update " + f + "C1000014 set id_exportacion=case codigo when 10 then 0 when 11 then NULL else -2 end "
-                                                  "where codigo>0",
-                             "update " + f + "C0000022 set id_exportacion=0 where codigo=20"});
-         },
-         .exporto_despues = true, .finales = {"LUMO00000042.txt"}, .numero = 43},
+         .avisos_reinicio = {"se borro de la carpeta antes de llegar a su nombre final",
+                             "se quitaron las marcas de exportado de sus 4 documentos"},
+         .exporto_despues = true, .finales = {"LUMO00000041.txt"}},
         {.nombre = "killed at the final name before it was noted, then the file taken",
          .argumentos = exporto("Colocado", "muerte"), .avisos_reinicio = {"no se sabe si el sistema contable lo tomo"},
          .tomado = true},

@@ -170,7 +170,7 @@ void grabo_diario_exportacion(const TDiarioExportacion& diario)
 
 TAvanceExportacion leo_avance_exportacion(const TDiarioExportacion& diario)
 {
-    TAvanceExportacion avance{diario.destino, diario.numero, false, false};
+    TAvanceExportacion avance{diario.destino, diario.numero};
     QFile archivo(ruta_avance_exportacion());
     if (!archivo.exists())
         return avance;
@@ -189,6 +189,7 @@ TAvanceExportacion leo_avance_exportacion(const TDiarioExportacion& diario)
     avance.numero = objeto.value(QStringLiteral("numero")).toInt();
     avance.copia = objeto.value(QStringLiteral("copia")).toBool();
     avance.colocado = objeto.value(QStringLiteral("colocado")).toBool();
+    avance.anotado = true;
     return avance;
 }
 

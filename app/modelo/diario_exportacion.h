@@ -38,6 +38,9 @@ struct TAvanceExportacion {
     bool copia = false;
     // It stood there whole and synced.
     bool colocado = false;
+    // Read from the note, which is written before the first try at a final
+    // name: without one, the pending file never left its name by the export's hand.
+    bool anotado = false;
 };
 
 // Beside the settings store, one per program: "<program>.exportacion".

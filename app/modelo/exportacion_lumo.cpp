@@ -48,6 +48,7 @@ enum class Desenlace {
     NumeroGuardado,  // its file stood at its final name; the file number was stored
     Retirada,        // its file had been placed and taken away; the file number was stored
     Perdida,         // its file is at neither name, and whether it reached the final one is not known
+    Devuelta,        // its file was removed before it reached a final name: its marks were taken back
     Descartada,      // it had not committed: its file was dropped
     Deshecha,        // the same, and its own marks, which its tables had kept, were undone
 };
@@ -271,11 +272,17 @@ QString sin_resultado(TOrvQuery& consulta, const TDiarioExportacion& diario)
 // The pending file goes to the final name noted, never over anything: when
 // that is taken, by another copy or a person, to the next free number; where
 // the folder can neither rename without replacing nor link, by copying its
-// bytes. Each new name or way is noted before it is tried, so that recovery
-// goes on from there, and the file is noted once it stands there whole.
+// bytes. The first try and each new name or way are noted before they are
+// tried, so that recovery goes on from there and knows that a pending file
+// gone since may have reached a final name; the file is noted once it stands
+// there whole.
 // reanudo: a copy begun there before a crash may stand at the final name.
 void coloco(const TDiarioExportacion& diario, TAvanceExportacion& avance, bool reanudo)
 {
+    if (!avance.anotado) {
+        grabo_avance_exportacion(diario, avance);
+        avance.anotado = true;
+    }
     for (;;) {
         const int error = avance.copia ? copyWithoutReplacing(diario.pendiente, avance.final, reanudo)
                                        : moveWithoutReplacing(diario.pendiente, avance.final);
@@ -308,7 +315,8 @@ void coloco(const TDiarioExportacion& diario, TAvanceExportacion& avance, bool r
 // final name, or stands there, or was taken from there, since only the export
 // moves it. Given up: its transaction rolled back, or, where a table cannot
 // roll back, its own marks carry its sello.
-TAsiento asiento(TOrvQuery& consulta, const TDiarioExportacion& diario, TAvanceExportacion avance)
+TAsiento asiento(TOrvQuery& consulta, OdbcConnection& conexion, const TDiarioExportacion& diario,
+                 TAvanceExportacion avance)
 {
     reviso_tabla_para_asiento(consulta, diario);
     switch (doy_resultado_exportacion(consulta, diario.identidad, diario.fila_en_curso)) {
@@ -325,6 +333,18 @@ TAsiento asiento(TOrvQuery& consulta, const TDiarioExportacion& diario, TAvanceE
     if (diario.sello != 0)
         cambio_marcas(consulta, diario.documentos, diario.sello, diario.marca);
     const bool pendiente = pathTaken(diario.pendiente);
+    // The export notes its first try at a final name before it makes it (a
+    // record of the previous version did not): a pending file gone with no
+    // note was removed by someone else and never reached the accounting
+    // system, so its documents are exported again.
+    if (!pendiente && !avance.anotado && diario.fila_en_curso) {
+        Transaction transaccion(conexion);
+        deshago_marcas(consulta, diario.documentos, diario.marca);
+        devuelvo_resultado_exportacion(consulta, diario.identidad);
+        transaccion.commit();
+        borro_diario_exportacion();
+        return {Desenlace::Devuelta, avance};
+    }
     Desenlace desenlace;
     if (pendiente && !avance.colocado) {
         coloco(diario, avance, avance.copia && pathTaken(avance.final));
@@ -390,6 +410,12 @@ QString explico(const TAsiento& asentado, const TDiarioExportacion& diario)
                           + QStringLiteral(" documentos quedan marcados como exportados."),
                       QStringLiteral("El registro apartado nombra esos documentos: si el sistema contable no los importo, "
                                      "hay que quitarles la marca de exportado (id_exportacion) y volver a buscarlos."));
+    case Desenlace::Devuelta:
+        return anterior + QStringLiteral("Su archivo ") + diario.pendiente
+               + QStringLiteral(" se borro de la carpeta antes de llegar a su nombre final ") + avance.final
+               + QStringLiteral(", asi que el sistema contable no lo recibio: se quitaron las marcas de exportado de sus ")
+               + QString::number(diario.documentos.size())
+               + QStringLiteral(" documentos, que se pueden volver a buscar y exportar.");
     case Desenlace::Descartada:
         return anterior + QStringLiteral("La base de datos no registro sus marcas de exportado: el archivo ")
                + diario.destino + QStringLiteral(" no se genero y ningun documento quedo marcado por esa exportacion.");
@@ -452,7 +478,7 @@ QString TExportacion::recupero_con_cerrojo()
                                          "Configuracion, devuelva el registro apartado a su nombre ")
                               + ruta_diario_exportacion() + QStringLiteral(" y vuelva a iniciar el programa."));
         const std::optional<FileLock> cerrojo = tomo_cerrojo_carpeta(diario->destino);
-        return explico(asiento(consulta_, *diario, avance), *diario);
+        return explico(asiento(consulta_, conexion_, *diario, avance), *diario);
     } catch (const std::exception& error) {
         throw Exception(QStringLiteral("La exportacion anterior quedo sin terminar y no se pudo completar ni descartar: ")
                         + texto_error(error));
@@ -584,7 +610,7 @@ TResultadoExportacion TExportacion::asiento_sin_confirmacion(const TDiarioExport
 {
     TAsiento asentado;
     try {
-        asentado = asiento(consulta_, diario, leo_avance_exportacion(diario));
+        asentado = asiento(consulta_, conexion_, diario, leo_avance_exportacion(diario));
     } catch (const std::exception& otro) {
         throw Exception(causa + QStringLiteral("\nNo se sabe si la base de datos registro las marcas de exportado (")
                         + texto_error(otro)
@@ -607,7 +633,7 @@ TResultadoExportacion TExportacion::termino(const TDiarioExportacion& diario)
 {
     TResultadoExportacion resultado{true, false, diario.destino, {}};
     // Nothing is noted yet: the file goes to the record's final name.
-    TAvanceExportacion avance{diario.destino, diario.numero, false, false};
+    TAvanceExportacion avance{diario.destino, diario.numero};
     try {
         paso(PasoExportacion::NombreFinal);
         if (diario.sello != 0)

@@ -150,6 +150,12 @@ void salvo_resultado_exportacion(TOrvQuery& consulta, const QString& identidad, 
                         + QStringLiteral(" se dio por interrumpida mientras marcaba sus documentos."));
 }
 
+void devuelvo_resultado_exportacion(TOrvQuery& consulta, const QString& identidad)
+{
+    consulta.preparo({QStringLiteral("update explumoexp set documentos=0"), donde(consulta, identidad)});
+    consulta.ExecSQL();
+}
+
 // Giving the row up takes its lock: an export still open elsewhere that has
 // set its documents holds it, and this waits for its end.
 ResultadoExportacion doy_resultado_exportacion(TOrvQuery& consulta, const QString& identidad, bool fila_en_curso)

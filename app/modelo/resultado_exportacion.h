@@ -41,6 +41,10 @@ void abro_resultado_exportacion(TOrvQuery& consulta, const QString& identidad, c
 // is no longer under way: a recovery gave the export up.
 void salvo_resultado_exportacion(TOrvQuery& consulta, const QString& identidad, int documentos);
 
+// Its file was lost before it reached a final name and its marks were taken
+// back: in their transaction, the row says given up.
+void devuelvo_resultado_exportacion(TOrvQuery& consulta, const QString& identidad);
+
 // The export's fate; when its row is still under way, it is given up. Raises
 // when the database cannot say (it waits while the export's own transaction
 // is still open). fila_en_curso false: an export of the previous version,
