@@ -576,6 +576,8 @@ TEST_F(ExportacionFallos, NeitherTheOutcomeTableNorTheFolderStrandsACommittedExp
         bool tomado = false;          // the final files are taken away before the restart
     };
     const QString falta_clave = QStringLiteral("alter table explumoexp add primary key (identidad)");
+    const QString sin_repetidas = QStringLiteral("delete from explumoexp where documentos<=0 and identidad in (select identidad "
+                                                 "from (select identidad from explumoexp where documentos>0) as exportadas)");
     const QString crea = QStringLiteral("create table explumoexp (identidad varchar(32) not null primary key, "
                                         "archivo varchar(1000), numero integer, documentos integer) engine=InnoDB");
     const Fila filas[] = {
@@ -590,6 +592,17 @@ TEST_F(ExportacionFallos, NeitherTheOutcomeTableNorTheFolderStrandsACommittedExp
          .argumentos = exporto("Confirmacion", "conexion"),
          .avisos = {"no tiene clave primaria", falta_clave},
          .arreglo = [&](const QString&) { ejecuto_en_facturacion(falta_clave); },
+         .exporto_despues = true, .finales = {"LUMO00000041.txt"}},
+        {.nombre = "table made by hand without a key, holding an export's row and a given-up row of it",
+         .antes = [&] {
+             suite->ejecuto({sin_clave, "insert into " + tabla + " values ('a1', 'LUMO00000007.txt', 7, 4), ('a1', '', 0, 0)"});
+         },
+         .argumentos = exporto(),
+         .avisos = {"no tiene clave primaria", sin_repetidas + "; " + falta_clave, "ningun documento quedo marcado"},
+         .arreglo = [&](const QString&) {
+             ejecuto_en_facturacion(sin_repetidas);
+             ejecuto_en_facturacion(falta_clave);
+         },
          .exporto_despues = true, .finales = {"LUMO00000041.txt"}},
         {.nombre = "table made by hand with its key on identidad and numero together",
          .antes = [&] { suite->ejecuto({"create table " + tabla + " (identidad varchar(32), archivo varchar(1000), "

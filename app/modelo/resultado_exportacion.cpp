@@ -36,6 +36,16 @@ bool existe_tabla_resultados(TOrvQuery& consulta)
     return true;
 }
 
+bool hay_identidades_repetidas(TOrvQuery& consulta)
+{
+    consulta.preparo({QStringLiteral("select count(*) - count(distinct identidad) as repetidas"),
+                      QStringLiteral("from explumoexp")});
+    consulta.setActive(true);
+    const bool repetidas = consulta.FieldByName(QStringLiteral("repetidas")).AsInteger() > 0;
+    consulta.Close();
+    return repetidas;
+}
+
 // MariaDB and MySQL say the table's engine and keys. A key on identidad alone,
 // whole, makes the identity unique; an engine with transactions rolls the row
 // back with the marks. Elsewhere the table is the program's own, made with its
@@ -74,6 +84,11 @@ TFallaTablaResultados reviso_en_mysql(TOrvQuery& consulta)
     if (!clave) {
         fallas << QStringLiteral("la tabla explumoexp no tiene clave primaria ni unica en la columna identidad, "
                                  "y sin ella una exportacion interrumpida se puede dar por no registrada cuando si se registro");
+        // Without the key an export may have been given up after its marks
+        // committed: its exported row, which the marks prove, is the one to keep.
+        if (hay_identidades_repetidas(consulta))
+            arreglos << QStringLiteral("delete from explumoexp where documentos<=0 and identidad in "
+                                       "(select identidad from (select identidad from explumoexp where documentos>0) as exportadas)");
         // A table with a primary key of other columns keeps it.
         arreglos << (primaria ? QStringLiteral("alter table explumoexp add unique key (identidad)")
                               : QStringLiteral("alter table explumoexp add primary key (identidad)"));
