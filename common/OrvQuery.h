@@ -13,6 +13,13 @@
 #include <memory>
 #include <utility>
 
+// Why a text cannot go to the database in a statement.
+enum class TextoRechazado {
+    Ninguno,
+    Nulo,            // drivers and servers end a text at NUL or refuse it
+    Suplementarios,  // characters outside the BMP, which this driver cuts
+};
+
 class TOrvQuery {
 public:
     explicit TOrvQuery(DBConn* Db, bool UniDirectional = true);
@@ -73,6 +80,8 @@ public:
     QString bool_sql(bool valor) const;
     QString DoubleDef() const;
     QString StrQuoted(const QString& s, bool ReplaceQuote = true, bool btrim = true) const;
+    // What StrQuoted would refuse in s on this query's connection.
+    TextoRechazado doy_texto_rechazado(const QString& s) const;
     QString FloatToStr(double valor) const;
     TDateTime strYYYYMMDDtodate(const QString& s) const;
     bool verificar_campo(const QString& campo, const QString& tabla, TFieldType Tipo_dato, int largo,

@@ -91,15 +91,25 @@ QString TOrvQuery::DoubleDef() const
     return TDriver == QLatin1String("ACCESS") ? QStringLiteral("DOUBLE") : QStringLiteral("DOUBLE PRECISION");
 }
 
+TextoRechazado TOrvQuery::doy_texto_rechazado(const QString& s) const
+{
+    if (s.contains(QChar(0)))
+        return TextoRechazado::Nulo;
+    const OdbcConnection* conexion = conexion_abierta();
+    if (conexion && !conexion->takesSupplementaryCharacters() && tiene_suplementarios(s))
+        return TextoRechazado::Suplementarios;
+    return TextoRechazado::Ninguno;
+}
+
 QString TOrvQuery::StrQuoted(const QString& s, bool, bool) const
 {
-    // Drivers and servers end a text at NUL or refuse it: what would be stored
-    // or looked up is not what was given.
-    if (s.contains(QChar(0)))
+    // What would be stored or looked up would not be what was given.
+    const TextoRechazado rechazo = doy_texto_rechazado(s);
+    if (rechazo == TextoRechazado::Nulo)
         throw EDatabaseError(QStringLiteral("El texto contiene el carácter nulo y no se envía a la base de datos: %1")
                                  .arg(QString(s).replace(QChar(0), QLatin1String("\\0"))));
     const OdbcConnection* conexion = conexion_abierta();
-    if (conexion && !conexion->takesSupplementaryCharacters() && tiene_suplementarios(s))
+    if (rechazo == TextoRechazado::Suplementarios)
         throw EDatabaseError(QStringLiteral("El texto tiene caracteres que la base de datos %1 no recibe intactos en "
                                             "una instrucción y no se envía: %2")
                                  .arg(conexion->dbmsName(), s));

@@ -621,3 +621,33 @@ TEST_F(TextosHostiles, LaSesionEmpiezaComoDiceLaConfiguracion)
     QSqlDatabase::removeDatabase(QStringLiteral("modo_crudo"));
 }
 }  // namespace
+
+// A customer's name the database cannot receive as it is (characters outside
+// the BMP through the SQLite driver) is its own document's error; the search
+// goes on. Elsewhere such a name is looked up like any other.
+TEST_F(TextosHostiles, UnNombreQueLaBaseNoRecibeEsErrorDeSuDocumento)
+{
+    const QString facturas = lugar("fact", QStringLiteral("C1000014")).tabla;
+    const QString lineas = lugar("fact", QStringLiteral("C0000015")).tabla;
+    const QString clave = QStringLiteral("CLAVE \U0001D11E");
+    ejecuto("fact", {"insert into " + facturas + " values (40, 901, '000126', " + literal_hex(clave)
+                         + ", '2024-04-10', 858, 30, 'CAMION', 0, 0)",
+                     "insert into " + lineas + " values (40, 1, 1, 1.5, 'FLETE')",
+                     "insert into " + facturas + " values (41, 901, '000127', 'CLIENTE FIJO', '2024-04-11', 858, 30, "
+                                                 "'CAMION', 0, 0)",
+                     "insert into " + lineas + " values (41, 1, 1, 1.5, 'FLETE')"});
+    scriptedDialogs().clear();
+
+    busco(QStringLiteral("01/04/2024"), QStringLiteral("30/04/2024"));
+    ASSERT_EQ(ventana.modelo->documentos.Count(), 2);
+    const TErrores& errores = ventana.modelo->documentos.get_item(0)->errores;
+    ASSERT_GE(errores.Count(), 1);
+    if (en_sqlite()) {
+        EXPECT_EQ(errores.get_item(0)->tipo, kErrorDato);
+        EXPECT_EQ(errores.get_item(0)->nombre,
+                  QStringLiteral("El nombre del cliente tiene caracteres que la base de datos no recibe intactos: ") + clave);
+    } else {
+        EXPECT_TRUE(errores.esta_error(kErrorCliente, clave));
+    }
+    EXPECT_FALSE(ventana.modelo->documentos.get_item(1)->errores.esta_error(kErrorDato, QStringLiteral("CLIENTE FIJO")));
+}

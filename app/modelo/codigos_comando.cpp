@@ -33,9 +33,9 @@ const QString& recuerdo(QHash<Clave, QString>& tabla, const Clave& clave, bool c
 }
 }  // namespace
 
-bool cliente_buscable(const QString& nombre)
+TextoRechazado TCodigosComando::cliente_rechazado(const QString& nombre) const
 {
-    return !nombre.contains(QChar(0));
+    return contables_.consGene->doy_texto_rechazado(nombre);
 }
 
 TCodigosComando::TCodigosComando(TCodigosContables& contables, __impresoras& impresoras, __monedas& monedas,
@@ -75,7 +75,7 @@ QVector<int> TCodigosComando::leo_clientes(const QStringList& nombres)
     QStringList buscados;
     QVector<qsizetype> de_buscado;
     for (qsizetype i = 0; i < faltan.size(); ++i)
-        if (cliente_buscable(faltan[i])) {
+        if (cliente_rechazado(faltan[i]) == TextoRechazado::Ninguno) {
             buscados << faltan[i];
             de_buscado << i;
         }

@@ -13,12 +13,9 @@
 #include <vector>
 
 class TCodigosContables;
+enum class TextoRechazado;
 class __impresoras;
 class __monedas;
-
-// Whether a customer's name can be looked up: drivers and servers end a text
-// at NUL or refuse it, so a name with one has no row to find.
-bool cliente_buscable(const QString& nombre);
 
 // A customer as the export header takes it, each text of its field's width.
 struct TDatosCliente {
@@ -37,6 +34,10 @@ public:
     };
 
     TCodigosComando(TCodigosContables& contables, __impresoras& impresoras, __monedas& monedas, Clientes clientes);
+
+    // Why a customer's name cannot be looked up in the warehouse database,
+    // which would not receive it as it is: it has no row to find.
+    TextoRechazado cliente_rechazado(const QString& nombre) const;
 
     // Reads the customers of these names that were not read yet; each name's
     // position, for cliente.

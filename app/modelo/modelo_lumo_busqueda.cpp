@@ -367,10 +367,15 @@ void TModeloLumo::recorro_documentos(int tipo_doc, TDateTime desde, TDateTime ha
 void TModeloLumo::verifico_documento(TDocumento& documento, const QString& codigo_cliente,
                                      std::span<const int> conceptos, TCodigosComando& codigos)
 {
-    if (!cliente_buscable(documento.cliente))
+    const TextoRechazado rechazo = codigos.cliente_rechazado(documento.cliente);
+    if (rechazo == TextoRechazado::Nulo)
         agrego_error(documento, kErrorDato,
                      QStringLiteral("El nombre del cliente tiene un caracter nulo: ")
                          + QString(documento.cliente).replace(QChar(0), QLatin1String("\\0")));
+    else if (rechazo == TextoRechazado::Suplementarios)
+        agrego_error(documento, kErrorDato,
+                     QStringLiteral("El nombre del cliente tiene caracteres que la base de datos no recibe intactos: ")
+                         + documento.cliente);
     else if (falta_codigo(codigo_cliente))
         agrego_error(documento, kErrorCliente, documento.cliente);
     if (falta_codigo(codigos.codigo_externo_tipo(documento.tipo)))
