@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <clocale>
+#include <langinfo.h>
 #include <memory>
 #include <sql.h>
 #include <sqlext.h>
@@ -141,8 +143,25 @@ void OdbcConnection::Open()
     DoConnect();
 }
 
+namespace {
+// The driver manager turns wide texts into narrow ones, and back, for a driver
+// without wide functions (the SQLite one) in the character set of LC_CTYPE;
+// such drivers take UTF-8, and under the "C" locale of a session without LANG
+// every character beyond ASCII would be cut to a byte.
+void useUtf8CharacterType()
+{
+    static const bool done = [] {
+        if (qstricmp(nl_langinfo(CODESET), "UTF-8") != 0 && !std::setlocale(LC_CTYPE, "C.UTF-8"))
+            std::setlocale(LC_CTYPE, "C.utf8");
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+}  // namespace
+
 void OdbcConnection::DoConnect()
 {
+    useUtf8CharacterType();
     QSqlDatabase db = database();
     if (db.isOpen())
         return;
