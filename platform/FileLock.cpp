@@ -41,7 +41,10 @@ FileLock::~FileLock()
 int FileLock::lock()
 {
     for (;;) {
-        file_ = FileDescriptor(::open(path_.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        // flock needs no more than reading; a lock in a shared folder is made
+        // readable by the other users who export there, or they could not wait on it.
+        file_ = FileDescriptor(
+            ::open(path_.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, kind_ == File::Kept ? 0600 : 0666));
         if (!file_.valid())
             return errno;
         while (::flock(file_.get(), LOCK_EX) != 0) {

@@ -8,11 +8,13 @@
 
 class FileLock {
 public:
-    // Kept: the lock file stays for the next taker. Removed: its holder removes
-    // it on release, for a folder where a file left behind would be in the way.
+    // Kept: the lock file stays for the next taker, and only its owner reads
+    // it. Removed: for a folder shared with other users, where a file left
+    // behind would be in the way: any user may wait on it (its mode is the
+    // umask's), and its holder removes it on release.
     enum class File { Kept, Removed };
 
-    // Creates the lock file when missing, with mode 0600, and waits for the lock.
+    // Creates the lock file when missing and waits for the lock.
     explicit FileLock(const QString& path, File file = File::Kept);
     ~FileLock();
     FileLock(FileLock&&) = default;

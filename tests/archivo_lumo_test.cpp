@@ -1,4 +1,5 @@
 #include "AtomicFile.h"
+#include "FileLock.h"
 #include "archivo_lumo.h"
 
 #include <QDir>
@@ -7,6 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <optional>
 
 // An earlier file under the new file's name is never touched, and the user is
@@ -82,4 +88,39 @@ TEST(ArchivoLumo, ACopyNeverReplacesAndFinishesOnlyItsOwnBeginning)
         EXPECT_TRUE(final.readAll() == caso.despues);
         EXPECT_TRUE(QFile::exists(origen));
     }
+}
+
+// Copies of other users exporting into the same shared folder wait on its
+// lock: they can open it while it is held, and it goes when released.
+TEST(CerrojoCarpeta, AnotherUserWaitsOnTheFoldersLock)
+{
+    QTemporaryDir carpeta;
+    ASSERT_TRUE(carpeta.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(carpeta.path()).constData(), 01777), 0);
+    const QByteArray ruta = QFile::encodeName(carpeta.filePath(QStringLiteral(".LUMO.lock")));
+    const mode_t antes = ::umask(022);
+    {
+        const FileLock cerrojo(QString::fromLocal8Bit(ruta), FileLock::File::Removed);
+        ASSERT_TRUE(cerrojo.held()) << cerrojo.errorString().toStdString();
+        struct stat estado {};
+        ASSERT_EQ(::stat(ruta.constData(), &estado), 0);
+        EXPECT_EQ(estado.st_mode & 0777, 0644u);
+        if (::geteuid() == 0) {
+            // As another user: the lock opens and is found taken.
+            const pid_t hijo = ::fork();
+            ASSERT_GE(hijo, 0);
+            if (hijo == 0) {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    ::_exit(2);
+                const int fd = ::open(ruta.constData(), O_RDONLY | O_CLOEXEC);
+                ::_exit(fd < 0 ? 3 : ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 4 : errno == EWOULDBLOCK ? 0 : 5);
+            }
+            int salida = 0;
+            ASSERT_EQ(::waitpid(hijo, &salida, 0), hijo);
+            EXPECT_TRUE(WIFEXITED(salida));
+            EXPECT_EQ(WEXITSTATUS(salida), 0);
+        }
+    }
+    ::umask(antes);
+    EXPECT_FALSE(QFile::exists(QString::fromLocal8Bit(ruta)));
 }
