@@ -1,11 +1,10 @@
 #include "OdbcConnection.h"
 #include "DatabaseError.h"
+#include "OdbcBlockCursor.h"
 
 #include <QAtomicInteger>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <clocale>
 #include <langinfo.h>
@@ -225,17 +224,28 @@ bool isMariaDb(const QString& dbmsName)
         || dbmsName.contains(QLatin1String("MySQL"), Qt::CaseInsensitive);
 }
 
-// The one row of a statement, each column as text; raises the database's error.
+// Runs a statement the way every other goes, past the driver's misreading of
+// some letters in its text; its first row, each column as text, or none when
+// it returns no rows. Raises the database's error.
+QStringList firstRow(const QSqlDatabase& db, const QString& statement)
+{
+    OdbcBlockCursor cursor(db);
+    const OdbcBlockCursor::Run run = cursor.run(statement);
+    if (run == OdbcBlockCursor::Run::Failed)
+        throw EDatabaseError(sqlErrorText(cursor.lastError()));
+    QStringList row;
+    if (run == OdbcBlockCursor::Run::InBlocks && cursor.next())
+        for (int i = 0; i < int(cursor.fieldDefs().size()); ++i)
+            row << cursor.value(i).toString();
+    return row;
+}
+
+// The one row a statement answers; raises when it answers none.
 QStringList singleRow(const QSqlDatabase& db, const QString& statement)
 {
-    QSqlQuery query(db);
-    if (!query.exec(statement))
-        throw EDatabaseError(sqlErrorText(query.lastError()));
-    if (!query.next())
+    const QStringList row = firstRow(db, statement);
+    if (row.isEmpty())
         throw EDatabaseError(QStringLiteral("The server answered no row to: ") + statement);
-    QStringList row;
-    for (int i = 0; i < query.record().count(); ++i)
-        row << query.value(i).toString();
     return row;
 }
 }  // namespace
@@ -271,9 +281,7 @@ void OdbcConnection::prepareMariaDbSession()
                                .arg(source);
     QStringList session;
     try {
-        QSqlQuery set(db);
-        if (!set.exec(QString::fromLatin1(kSesionMariaDb)))
-            throw EDatabaseError(sqlErrorText(set.lastError()));
+        firstRow(db, QString::fromLatin1(kSesionMariaDb));
         session = singleRow(db, QStringLiteral("select @@character_set_client, @@character_set_connection, "
                                                "@@character_set_results, @@sql_mode, hex('")
                                     + kTextoPrueba + QStringLiteral("')"));
